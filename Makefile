@@ -1,0 +1,50 @@
+# A thin layer over CMake. `make test` and `make demo` install missing Debian packages first.
+BUILD      ?= build
+BUILD_I386 ?= build-i386
+BUILD_SAN  ?= build-asan
+BUILD_TSAN ?= build-tsan
+BUILD_FUZZ ?= build-fuzz
+JOBS       ?= $(shell nproc)
+SECONDS    ?= 60
+CMAKE_ARGS ?=
+
+.PHONY: all deps build test demo test-i386 test-sanitize fuzz bench soak clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps.sh base
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_ARGS)
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	@sh scripts/demo.sh $(BUILD)
+
+test-i386:
+	@sh scripts/install-deps.sh base i386
+	cmake -S . -B $(BUILD_I386) -G Ninja -DCMAKE_CXX_FLAGS=-m32 \
+	    -DCPMLINK_QT5CORE_LIBRARY=/usr/lib/i386-linux-gnu/libQt5Core.so.5 \
+	    -DCPMLINK_GTEST_SOURCE=/usr/src/googletest \
+	    -DCPMLINK_BUILD_TOOLS=OFF -DCPMLINK_BUILD_BENCH=OFF
+	cmake --build $(BUILD_I386) -j $(JOBS)
+	cd $(BUILD_I386) && ctest --output-on-failure -j $(JOBS) -L driver
+
+test-sanitize: deps
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCPMLINK_SANITIZE=address,undefined -DCPMLINK_BUILD_BENCH=OFF
+	cmake --build $(BUILD_SAN) -j $(JOBS)
+	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCPMLINK_SANITIZE=thread -DCPMLINK_BUILD_BENCH=OFF \
+	    -DCPMLINK_BUILD_TOOLS=OFF
+	cmake --build $(BUILD_TSAN) -j $(JOBS)
+	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	    ctest --output-on-failure -j $(JOBS) -L threads
+
+clean:
+	rm -rf $(BUILD) $(BUILD_I386) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)

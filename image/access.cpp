@@ -1,0 +1,219 @@
+#include "image/access.h"
+
+#include <algorithm>
+
+namespace image {
+
+namespace {
+
+enum class View { Bits, Flags, Words, None };
+
+View viewOf(int areaType) {
+    if (areaType >= 0 && areaType <= 3)
+        return View::Bits;
+    if (areaType == 4 || areaType == 5)
+        return View::Flags;
+    if (areaType >= 6 && areaType <= 11)
+        return View::Words;
+    return View::None;
+}
+
+uint8_t byteAt(const QByteArray &d, long long i) { return static_cast<uint8_t>(d.constData()[i]); }
+
+void setBit(uint16_t &word, int bit, bool on) {
+    const uint16_t mask = static_cast<uint16_t>(1u << bit);
+    word = on ? static_cast<uint16_t>(word | mask) : static_cast<uint16_t>(word & ~mask);
+}
+void setBit(uint8_t &byte, int bit, bool on) {
+    const uint8_t mask = static_cast<uint8_t>(1u << bit);
+    byte = on ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
+}
+
+void storePlain(PlainImage &img, const VarInfo &v, View view) {
+    const QByteArray &d = v.data;
+    const long long s = v.address;
+    switch (view) {
+    case View::Bits:
+        for (long long i = 0; i < v.count && i < d.size(); ++i) {
+            const long long n = s + i;
+            if (uint16_t *w = n >= 0 ? wordAt(img, v.areaType, n / 16) : nullptr)
+                setBit(*w, static_cast<int>(n % 16), byteAt(d, i) == 1);
+        }
+        break;
+    case View::Flags:
+        for (long long i = 0; i < v.count && i < d.size(); ++i) {
+            const long long n = s + i;
+            if (uint8_t *b = n >= 0 ? flagByteAt(img, v.areaType, n / 8) : nullptr)
+                setBit(*b, static_cast<int>(n % 8), byteAt(d, i) == 1);
+        }
+        break;
+    case View::Words:
+        for (long long k = 0; k < v.count && 2 * k + 1 < d.size(); ++k) {
+            if (uint16_t *w = wordAt(img, v.areaType, s + k))
+                *w = static_cast<uint16_t>(byteAt(d, 2 * k) + 256u * byteAt(d, 2 * k + 1));
+        }
+        break;
+    case View::None:
+        break;
+    }
+}
+
+void storePerStation(StationImage &st, const VarInfo &v, View view) {
+    const QByteArray &d = v.data;
+    const long long s = v.address;
+    const long long c = std::min<long long>(v.count, kMaxElements);
+    switch (view) {
+    case View::Bits:
+        for (long long i = 0; i < c; ++i) {
+            const long long n = s + i;
+            if (n < 0 || n > INT32_MAX)
+                continue;
+            StationRecord &r = st.at(st.findStationRecord(v.station, v.areaType, int(n / 16)));
+            if (r.value.size() < 2 || i >= d.size())
+                continue;
+            const int j = static_cast<int>((n % 16) / 8);
+            uint8_t byte = static_cast<uint8_t>(r.value[j]);
+            if (byteAt(d, i) <= 1) // any other value leaves the bit as it is
+                setBit(byte, static_cast<int>(n % 8), byteAt(d, i) == 1);
+            r.value[j] = static_cast<char>(byte);
+        }
+        break;
+    case View::Flags:
+        for (long long i = 0; i < c; ++i) {
+            const long long n = s + i;
+            if (n < 0 || n > INT32_MAX)
+                continue;
+            StationRecord &r = st.at(st.findStationRecord(v.station, v.areaType, int(n & ~7LL)));
+            if (r.value.isEmpty() || i >= d.size())
+                continue;
+            uint8_t byte = static_cast<uint8_t>(r.value[0]);
+            setBit(byte, static_cast<int>(n % 8), byteAt(d, i) == 1);
+            r.value = QByteArray(1, static_cast<char>(byte));
+        }
+        break;
+    case View::Words:
+        for (long long k = 0; k < c && 2 * k + 1 < d.size(); ++k) {
+            const long long n = s + k;
+            if (n < 0 || n > INT32_MAX)
+                continue;
+            StationRecord &r = st.at(st.findStationRecord(v.station, v.areaType, int(n)));
+            r.value = d.mid(static_cast<int>(2 * k), 2);
+        }
+        break;
+    case View::None:
+        break;
+    }
+}
+
+uint8_t loadPlain(PlainImage &img, int a, long long n, View view, int half) {
+    switch (view) {
+    case View::Bits: {
+        const uint16_t *w = n >= 0 ? wordAt(img, a, n / 16) : nullptr;
+        return w ? (*w >> (n % 16)) & 1 : 0;
+    }
+    case View::Flags: {
+        const uint8_t *b = n >= 0 ? flagByteAt(img, a, n / 8) : nullptr;
+        return b ? (*b >> (n % 8)) & 1 : 0;
+    }
+    case View::Words: {
+        const uint16_t *w = wordAt(img, a, n);
+        return w ? static_cast<uint8_t>(half == 0 ? *w & 0xFF : *w >> 8) : 0;
+    }
+    case View::None:
+        break;
+    }
+    return 0;
+}
+
+uint8_t loadPerStation(StationImage &st, int a, int t, long long n, View view, int half) {
+    if (n < 0 || n > INT32_MAX)
+        return 0;
+    switch (view) {
+    case View::Bits: {
+        const QByteArray &value = st.at(st.findStationRecord(t, a, int(n / 16))).value;
+        const int j = static_cast<int>((n % 16) / 8);
+        return value.size() > j ? (static_cast<uint8_t>(value[j]) >> (n % 8)) & 1 : 0;
+    }
+    case View::Flags: {
+        const QByteArray &value = st.at(st.findStationRecord(t, a, int(n & ~7LL))).value;
+        return value.isEmpty() ? 0 : (static_cast<uint8_t>(value[0]) >> (n % 8)) & 1;
+    }
+    case View::Words: {
+        const QByteArray &value = st.at(st.findStationRecord(t, a, int(n))).value;
+        return value.size() >= 2 ? static_cast<uint8_t>(value[half]) : 0;
+    }
+    case View::None:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
+void storeVarToImage(LocalImageView img, const VarInfo &var) {
+    const View view = viewOf(var.areaType);
+    if (var.count <= 0 || view == View::None)
+        return;
+    if (img.perStation)
+        storePerStation(img.stations, var, view);
+    else
+        storePlain(img.plain, var, view);
+}
+
+void loadFromImage(LocalImageView img, int areaType, int start, int station, int count,
+                   QByteArray &out) {
+    const View view = viewOf(areaType);
+    if (count <= 0 || view == View::None)
+        return;
+    const int c = std::min(count, kMaxElements);
+    const int bytes = view == View::Words ? 2 * c : c;
+    if (out.size() < bytes)
+        out.append(QByteArray(bytes - out.size(), '\0'));
+    char *o = out.data();
+    for (int i = 0; i < c; ++i) {
+        const long long n = static_cast<long long>(start) + i;
+        if (view == View::Words) {
+            for (int half = 0; half < 2; ++half) {
+                o[2 * i + half] = static_cast<char>(
+                    img.perStation ? loadPerStation(img.stations, areaType, station, n, view, half)
+                                   : loadPlain(img.plain, areaType, n, view, half));
+            }
+        } else {
+            o[i] = static_cast<char>(img.perStation
+                                         ? loadPerStation(img.stations, areaType, station, n, view, 0)
+                                         : loadPlain(img.plain, areaType, n, view, 0));
+        }
+    }
+}
+
+void storeReadItems(LocalImageView img, int areaType, int address, int station,
+                    const hostlink::ReplyItems &items) {
+    const View view = viewOf(areaType);
+    if (view == View::None)
+        return;
+    const bool flags = view == View::Flags;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const std::optional<uint16_t> &item = items[i];
+        if (img.perStation) {
+            const long long n = static_cast<long long>(address) + (flags ? 8LL * i : i);
+            if (n < INT32_MIN || n > INT32_MAX)
+                continue;
+            QByteArray &value = img.stations.at(img.stations.findStationRecord(station, areaType, int(n))).value;
+            value.clear();
+            if (!item)
+                continue;
+            value.append(static_cast<char>(*item & 0xFF));
+            if (!flags)
+                value.append(static_cast<char>(*item >> 8));
+        } else if (item) {
+            if (flags) {
+                if (uint8_t *b = address >= 0 ? flagByteAt(img.plain, areaType, address / 8 + static_cast<long long>(i)) : nullptr)
+                    *b = static_cast<uint8_t>(*item);
+            } else if (uint16_t *w = wordAt(img.plain, areaType, static_cast<long long>(address) + i)) {
+                *w = *item;
+            }
+        }
+    }
+}
+
+} // namespace image

@@ -1,0 +1,38 @@
+// The plain local image: one set of arrays shared by every unit on the line.
+#ifndef CPMLINK_IMAGE_PLAIN_IMAGE_H
+#define CPMLINK_IMAGE_PLAIN_IMAGE_H
+
+#include <cstdint>
+
+namespace image {
+
+constexpr int kIrSrWords = 3190;
+constexpr int kHrWords = 6144;
+constexpr int kLrWords = 512;
+constexpr int kArWords = 960;
+constexpr int kTcFlagBytes = 4096;
+constexpr int kDmWords = 32768;
+constexpr int kTcPvWords = 512;
+
+// Eight arrays, zeroed at construction and never cleared. Area types 0-3 (bits) and 6-9 (words)
+// share the four word arrays; 4 and 5 keep separate flag arrays for the same PLC flags.
+struct PlainImage {
+    uint16_t irSrImage[kIrSrWords] = {};
+    uint16_t hrImage[kHrWords] = {};
+    uint16_t lrImage[kLrWords] = {};
+    uint16_t arImage[kArWords] = {};
+    uint8_t tcFlagImage4[kTcFlagBytes] = {};
+    uint8_t tcFlagImage5[kTcFlagBytes] = {};
+    uint16_t dmImage[kDmWords] = {};
+    uint16_t tcPvImage[kTcPvWords] = {};
+};
+
+// Word `index` of the word array behind `areaType` (0-3, 6-11), or null when the area has no
+// word array or the index lies outside it. Every word access of the image goes through here.
+uint16_t *wordAt(PlainImage &img, int areaType, long long index);
+// Byte `index` of the flag array behind `areaType` (4, 5), or null outside it.
+uint8_t *flagByteAt(PlainImage &img, int areaType, long long index);
+
+} // namespace image
+
+#endif

@@ -1,0 +1,53 @@
+// The per-station image: one record per (unit, area type, element), used in multi-station mode.
+#ifndef CPMLINK_IMAGE_STATION_IMAGE_H
+#define CPMLINK_IMAGE_STATION_IMAGE_H
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+
+#include <cstdint>
+
+namespace image {
+
+struct StationRecord {
+    int32_t station = 0;
+    int32_t areaType = 0;
+    int32_t elementNo = 0; // word number; for flags the first flag of a group of eight
+    QByteArray value;      // word: low byte, high byte; flag group: one byte
+};
+
+struct StationKey {
+    int32_t station;
+    int32_t areaType;
+    int32_t elementNo;
+    bool operator==(const StationKey &o) const {
+        return station == o.station && areaType == o.areaType && elementNo == o.elementNo;
+    }
+};
+uint qHash(const StationKey &key, uint seed = 0);
+
+// Records are only ever appended, so an index stays valid for the life of the image. The hash
+// index gives the same index the front-to-back scan would give, at constant cost.
+class StationImage {
+public:
+    StationImage() = default;
+    StationImage(const StationImage &) = delete;
+    StationImage &operator=(const StationImage &) = delete;
+    ~StationImage();
+
+    // Index of the record (station, areaType, elementNo); a new record of four zero bytes is
+    // appended when there is none.
+    int findStationRecord(int station, int areaType, int elementNo);
+    StationRecord &at(int index) { return *records[index]; }
+    const StationRecord &at(int index) const { return *records[index]; }
+    int size() const { return records.size(); }
+
+private:
+    QList<StationRecord *> records;
+    QHash<StationKey, int> index;
+};
+
+} // namespace image
+
+#endif

@@ -1,0 +1,47 @@
+// The cyclic read list and the write and one-shot read queues.
+#ifndef CPMLINK_VARS_LISTS_H
+#define CPMLINK_VARS_LISTS_H
+
+#include <cpmlink/records.h>
+
+#include <QList>
+
+#include <vector>
+
+namespace vars {
+
+// The settings a list operation reads, taken once from the host's record.
+struct ListSettings {
+    int blockSize = 1; // at least 1: smaller values are taken as 1
+    int defaultStation = 0;
+    bool multiStation = false;
+    int binaryMode = 0;
+    int configTag = 0;
+};
+ListSettings listSettings(const ComInfo &info);
+
+// No request starts beyond the largest address a frame can carry, so a huge extent cannot make
+// the lists grow without bound.
+constexpr long long kMaxRequestAddress = 9999;
+
+// The cyclic read list for the host's variables, in read units: long ranges cut into blocks of
+// at most blockSize units; with one station, neighbouring ranges of one area merged, the areas
+// in a fixed order (flags 4, flags 5, IR, HR, LR, AR, DM, TC); with several, one request per
+// block and no duplicates.
+std::vector<VarInfo> buildReadList(const QList<ReadVarDef *> &defs, const ListSettings &s);
+
+// Queues a write. Mode 1 appends; any other mode replaces a waiting write (never the head,
+// which may be on the line) to the same unit, area, address and count, or appends when the
+// queue holds fewer than kMaxQueued entries. Returns the queue's size.
+constexpr int kMaxQueued = 1024;
+int queueWrite(QList<VarInfo *> &writeList, const VarInfo &var, int mode);
+
+// Converts a one-shot read to read units in place and returns its blocks. False when the
+// address text or the count cannot be used; `var` is then untouched.
+bool planOnceRead(VarInfo &var, const ListSettings &s, std::vector<VarInfo> &blocks);
+// Appends the blocks not already queued for the same host request. Returns the queue's size.
+int queueOnceReads(QList<VarInfo *> &onceReadList, const std::vector<VarInfo> &blocks);
+
+} // namespace vars
+
+#endif
