@@ -29,8 +29,7 @@ demo: build
 
 test-i386:
 	@sh scripts/install-deps.sh base i386
-	cmake -S . -B $(BUILD_I386) -G Ninja -DCMAKE_CXX_FLAGS=-m32 \
-	    -DCPMLINK_QT5CORE_LIBRARY=/usr/lib/i386-linux-gnu/libQt5Core.so.5 \
+	cmake -S . -B $(BUILD_I386) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake \
 	    -DCPMLINK_GTEST_SOURCE=/usr/src/googletest \
 	    -DCPMLINK_BUILD_TOOLS=OFF -DCPMLINK_BUILD_BENCH=OFF
 	cmake --build $(BUILD_I386) -j $(JOBS)

@@ -1,0 +1,10 @@
+# 32-bit x86 build on an x86_64 Debian host (g++-multilib), linking Debian's i386 Qt Core.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_FLAGS_INIT "-m32")
+set(CMAKE_CXX_FLAGS_INIT "-m32")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(CPMLINK_QT5CORE_LIBRARY /usr/lib/i386-linux-gnu/libQt5Core.so.5 CACHE FILEPATH "")
