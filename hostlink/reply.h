@@ -16,8 +16,9 @@ enum class ReplyCheck {
     WriteDone = 2, // good reply to a write
 };
 
-// Checks a reply of reported length `length` by its FCS alone and classifies it by the
-// direction of the request in flight. The reply must hold every byte it is reported to have.
+// Checks a reply of reported length `length` by its FCS and classifies it by the direction of
+// the request in flight. The reply must hold every byte it is reported to have, and a write's
+// reply must carry the end code "00".
 [[nodiscard]] ReplyCheck validateReply(const QByteArray &reply, int length, int direction);
 
 // The data items of a read reply: words (four characters each) or groups of eight flags (eight
