@@ -6,6 +6,7 @@ BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
 JOBS       ?= $(shell nproc)
 SECONDS    ?= 60
+SOAK_SECONDS ?= 300
 CMAKE_ARGS ?=
 
 .PHONY: all deps build test demo test-i386 test-sanitize fuzz bench soak clean
@@ -44,6 +45,10 @@ test-sanitize: deps
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
 	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    ctest --output-on-failure -j $(JOBS) -L threads
+
+soak: build
+	$(BUILD)/tests/cpmlink-soak --sim $(BUILD)/bin/cpmlink-sim --driver $(BUILD)/lib/libcpmlink.so.1 \
+	    --seconds $(SOAK_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_I386) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
