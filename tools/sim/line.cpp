@@ -1,0 +1,235 @@
+#include "line.h"
+
+#include "codec.h"
+#include "responses.h"
+
+namespace sim {
+
+namespace {
+
+// "@", two unit characters and a two-letter header.
+constexpr int kCommandPrefixChars = 5;
+constexpr int kFcsChars = 2;
+
+// The frame without its terminator: "*" CR for a last frame, CR for one that another follows.
+QByteArray withoutTerminator(const QByteArray &frame, bool last) {
+    return frame.left(frame.size() - (last ? 2 : 1));
+}
+
+bool fcsMatches(const QByteArray &body) {
+    const int covered = body.size() - kFcsChars;
+    return hex2(fcsOf(body.left(covered))) == body.mid(covered);
+}
+
+} // namespace
+
+Line::Line(const LineConfig &config) : config_(config), faults_(config.faults, config.seed) {
+    units_.reserve(static_cast<size_t>(config.units.size()));
+    for (const UnitConfig &setup : config.units) {
+        units_.emplace_back(setup);
+    }
+}
+
+QList<Exchange> Line::receive(const QByteArray &bytes) {
+    QList<Exchange> exchanges;
+    for (const Chunk &chunk : assembler_.feed(bytes)) {
+        switch (chunk.kind) {
+        case Chunk::Kind::Command:
+            exchanges.append(onCommand(chunk));
+            break;
+        case Chunk::Kind::Continuation:
+            exchanges.append(onContinuation(chunk));
+            break;
+        case Chunk::Kind::Delimiter:
+            exchanges.append(onDelimiter(chunk));
+            break;
+        }
+    }
+    return exchanges;
+}
+
+void Line::advance(int ms) {
+    if (!config_.live) {
+        return;
+    }
+    for (Unit &u : units_) {
+        // In PROGRAM mode the program does not run, so its values stand still.
+        if (u.mode != Mode::Program) {
+            u.live.advance(u.memory, ms);
+        }
+    }
+}
+
+Unit *Line::unit(int number) {
+    for (Unit &u : units_) {
+        if (u.config.number == number) {
+            return &u;
+        }
+    }
+    return nullptr;
+}
+
+const Unit *Line::unit(int number) const {
+    for (const Unit &u : units_) {
+        if (u.config.number == number) {
+            return &u;
+        }
+    }
+    return nullptr;
+}
+
+int Line::unitIndex(const QByteArray &address) const {
+    for (size_t i = 0; i < units_.size(); ++i) {
+        if (units_[i].address() == address) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void Line::send(Exchange &exchange, const QByteArray &frame) {
+    Outgoing out = faults_.apply(frame);
+    if (!out.bytes.isEmpty()) {
+        ++stats_.answered;
+    }
+    exchange.replies.append(out);
+}
+
+void Line::ignore(Exchange &exchange, const char *why) {
+    exchange.note = why;
+    ++stats_.ignored;
+}
+
+Exchange Line::onCommand(const Chunk &chunk) {
+    Exchange exchange;
+    exchange.received = chunk;
+    ++stats_.framesReceived;
+    // A new command ends any split transfer that was under way.
+    pendingResponse_.reset();
+    pendingWrite_.reset();
+
+    const QByteArray &frame = chunk.bytes;
+    if (chunk.length > kMaxAnsweredChars) {
+        ignore(exchange, "longer than 280 characters: not answered");
+        return exchange;
+    }
+    const int index = unitIndex(frame.mid(1, 2));
+    if (frame.size() < 4 || index < 0) {
+        ignore(exchange, "not for a unit on this line");
+        return exchange;
+    }
+    Unit &u = units_[static_cast<size_t>(index)];
+    if (u.config.dead) {
+        ignore(exchange, "dead unit");
+        return exchange;
+    }
+    const QByteArray header = frame.mid(3, 2);
+    if (chunk.length > kMaxCommandChars) {
+        send(exchange, endCodeFrame(u.address(), header, EndCode::FrameLengthError));
+        return exchange;
+    }
+    const bool last = frame.endsWith("*\r");
+    const QByteArray body = withoutTerminator(frame, last);
+    if (body.size() < kCommandPrefixChars + kFcsChars) {
+        ignore(exchange, "too short to hold a header and an FCS");
+        return exchange;
+    }
+    if (!fcsMatches(body)) {
+        send(exchange, endCodeFrame(u.address(), header, EndCode::FcsError));
+        return exchange;
+    }
+    const CommandInfo *command = findCommand(header);
+    if (command == nullptr) {
+        send(exchange, invalidCommandFrame(u.address()));
+        return exchange;
+    }
+    const QByteArray text =
+        body.mid(kCommandPrefixChars, body.size() - kCommandPrefixChars - kFcsChars);
+    if (!last) {
+        if (!maySplit(command->kind)) {
+            send(exchange, endCodeFrame(u.address(), header, EndCode::FormatError));
+            return exchange;
+        }
+        const SplitWrite started = startSplitWrite(u, *command, text);
+        if (started.code != EndCode::Normal) {
+            send(exchange, endCodeFrame(u.address(), header, started.code));
+            return exchange;
+        }
+        pendingWrite_ = PendingWrite{index, command, started.nextAddress};
+        send(exchange, "\r");
+        return exchange;
+    }
+    const Outcome outcome = execute(u, *command, text);
+    const QList<QByteArray> frames =
+        responseFrames(u.address(), header, outcome.code, outcome.data, outcome.itemChars);
+    send(exchange, frames.first());
+    if (frames.size() > 1) {
+        pendingResponse_ = PendingResponse{index, frames, 1};
+    }
+    return exchange;
+}
+
+Exchange Line::onContinuation(const Chunk &chunk) {
+    Exchange exchange;
+    exchange.received = chunk;
+    ++stats_.framesReceived;
+    pendingResponse_.reset();
+    if (!pendingWrite_) {
+        ignore(exchange, "text outside a split command");
+        return exchange;
+    }
+    const PendingWrite pending = *pendingWrite_;
+    pendingWrite_.reset();
+    Unit &u = units_[static_cast<size_t>(pending.unit)];
+    const QByteArray header = pending.command->header;
+    const QByteArray &frame = chunk.bytes;
+
+    if (chunk.length > kMaxAnsweredChars) {
+        ignore(exchange, "longer than 280 characters: not answered");
+        return exchange;
+    }
+    if (chunk.length > kMaxCommandChars) {
+        send(exchange, endCodeFrame(u.address(), header, EndCode::SplitFrameLengthError));
+        return exchange;
+    }
+    const bool last = frame.endsWith("*\r");
+    const QByteArray body = withoutTerminator(frame, last);
+    if (body.size() < kFcsChars) {
+        send(exchange, endCodeFrame(u.address(), header, EndCode::SplitFormatError));
+        return exchange;
+    }
+    if (!fcsMatches(body)) {
+        send(exchange, endCodeFrame(u.address(), header, EndCode::SplitFcsError));
+        return exchange;
+    }
+    const SplitWrite written =
+        continueSplitWrite(u, *pending.command, pending.nextAddress, body.chopped(kFcsChars));
+    if (written.code != EndCode::Normal) {
+        send(exchange, endCodeFrame(u.address(), header, inLaterFrame(written.code)));
+        return exchange;
+    }
+    if (last) {
+        send(exchange, endCodeFrame(u.address(), header, EndCode::Normal));
+        return exchange;
+    }
+    pendingWrite_ = PendingWrite{pending.unit, pending.command, written.nextAddress};
+    send(exchange, "\r");
+    return exchange;
+}
+
+Exchange Line::onDelimiter(const Chunk &chunk) {
+    Exchange exchange;
+    exchange.received = chunk;
+    ++stats_.delimiters;
+    if (!pendingResponse_) {
+        ignore(exchange, "CR outside a split response");
+        return exchange;
+    }
+    send(exchange, pendingResponse_->frames.at(pendingResponse_->next));
+    if (++pendingResponse_->next == pendingResponse_->frames.size()) {
+        pendingResponse_.reset();
+    }
+    return exchange;
+}
+
+} // namespace sim
