@@ -46,9 +46,18 @@ test-sanitize: deps
 	cd $(BUILD_TSAN) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	    ctest --output-on-failure -j $(JOBS) -L threads
 
+fuzz:
+	@sh scripts/install-deps.sh base fuzz
+	sh fuzz/run.sh $(SECONDS) $(BUILD_FUZZ)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS)
+	sh bench/run.sh build-bench
+
 soak: build
 	$(BUILD)/tests/cpmlink-soak --sim $(BUILD)/bin/cpmlink-sim --driver $(BUILD)/lib/libcpmlink.so.1 \
 	    --seconds $(SOAK_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_I386) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_I386) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) build-bench
