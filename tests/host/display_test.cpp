@@ -1,0 +1,56 @@
+#include "display.h"
+
+#include "printers.h"
+
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+ShownVariable var(const char *label, bool list, std::vector<int> values, Freshness state) {
+    ShownVariable v;
+    v.label = QLatin1String(label);
+    v.list = list;
+    v.state = state;
+    for (int x : values) {
+        v.values.append({QString::number(x), QJsonValue(x)});
+    }
+    return v;
+}
+
+const QList<ShownVariable> kVars = {
+    var("DM100", false, {1234}, Freshness::Ok),
+    var("DM200:3", true, {1, 2, 3}, Freshness::Ok),
+    var("DM300:1", true, {7}, Freshness::Failed),
+    var("5:HR0", false, {0}, Freshness::Never),
+    var("IR10.03", false, {1}, Freshness::Parked),
+    var("9:DM0", false, {}, Freshness::Parked), // parked before it was ever read
+};
+
+TEST(Display, OneLinePerRefresh) {
+    EXPECT_EQ(renderLine(1.5, 4, kVars),
+              QLatin1String("t=1.500 cycle=4 DM100=1234 DM200:3=[1,2,3] DM300:1=[7]! 5:HR0=-- "
+                            "IR10.03=1! 9:DM0=--!"));
+}
+
+TEST(Display, JsonForScripts) {
+    const QJsonObject o = renderJson(QStringLiteral("watch"), 1.5, 4, kVars);
+    EXPECT_EQ(QJsonDocument(o).toJson(QJsonDocument::Compact),
+              QByteArray("{\"cycle\":4,\"event\":\"watch\",\"stale\":[\"DM300:1\",\"5:HR0\","
+                         "\"IR10.03\",\"9:DM0\"],\"t\":1.5,\"values\":{\"5:HR0\":null,"
+                         "\"9:DM0\":null,\"DM100\":1234,\"DM200:3\":[1,2,3],\"DM300:1\":[7],"
+                         "\"IR10.03\":1}}"));
+}
+
+TEST(Display, TableMarksStaleValues) {
+    const QStringList lines = renderTable(QStringLiteral("heading"), kVars);
+    EXPECT_EQ(lines,
+              QStringList({"heading", "ADDRESS  VALUE", "DM100    1234", "DM200:3  1 2 3",
+                           "DM300:1  7 (stale: read failed)", "5:HR0    --",
+                           "IR10.03  1 (stale: unit parked)", "9:DM0    -- (stale: unit parked)"}));
+}
+
+} // namespace
+} // namespace host

@@ -1,0 +1,406 @@
+// cpmlink-host end to end: the host binary with the real driver against cpmlink-sim on a pty,
+// checked through its --json output. Tests that need the driver or the simulator skip while
+// they are missing from the build.
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct HostRun {
+    int exitCode = -1;
+    QList<QJsonObject> events; // the JSON lines of stdout
+    QString out;
+    QString err;
+
+    // The last event of the kind, or an empty object.
+    QJsonObject last(const char *event) const {
+        for (int i = events.size() - 1; i >= 0; --i) {
+            if (events[i].value(QStringLiteral("event")).toString() == QLatin1String(event)) {
+                return events[i];
+            }
+        }
+        return {};
+    }
+    int count(const char *event) const {
+        int n = 0;
+        for (const QJsonObject &o : events) {
+            n += o.value(QStringLiteral("event")).toString() == QLatin1String(event) ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+// The host under test: the one built beside the tests, or CPMLINK_HOST_BINARY.
+QString hostBinary() {
+    const QString env = qEnvironmentVariable("CPMLINK_HOST_BINARY");
+    return env.isEmpty() ? QStringLiteral(HOST_BINARY) : env;
+}
+
+QString binDir() {
+    return QFileInfo(hostBinary()).absolutePath();
+}
+bool haveDriver() {
+    return QFileInfo::exists(binDir() + QStringLiteral("/../lib/libcpmlink.so"));
+}
+bool haveSimulator() {
+    return QFileInfo::exists(binDir() + QStringLiteral("/cpmlink-sim"));
+}
+
+HostRun runHost(const QStringList &arguments, int timeoutMs = 60000) {
+    QProcess p;
+    p.start(hostBinary(), arguments);
+    HostRun r;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not end");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonDocument d = QJsonDocument::fromJson(line.toUtf8());
+        if (d.isObject()) {
+            r.events << d.object();
+        }
+    }
+    return r;
+}
+
+QStringList split(const char *s) {
+    return QString::fromLatin1(s).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+#define NEED_LINE()                                                                                \
+    do {                                                                                           \
+        if (!haveDriver() || !haveSimulator()) {                                                   \
+            GTEST_SKIP() << "the driver library or cpmlink-sim is not built";                      \
+        }                                                                                          \
+    } while (0)
+
+std::string describe(const HostRun &r) {
+    return ("exit " + QString::number(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err)
+        .toStdString();
+}
+
+// --- Usage errors: nothing is started, nothing sent. These need neither driver nor simulator.
+
+struct UsageCase {
+    const char *name;
+    const char *arguments;
+    const char *message;
+};
+
+std::ostream &operator<<(std::ostream &os, const UsageCase &c) {
+    return os << c.name;
+}
+
+const UsageCase kUsage[] = {
+    {"word_beyond_four_digits", "read DM10000", "outside DM 0-9999"},
+    {"bit_beyond_15", "watch IR10.16", "bit 16"},
+    {"tc_beyond_511", "read TC600", "outside TC 0-511"},
+    {"value_out_of_range", "write DM0=70000", "not a u16 value"},
+    {"bit_value", "write IR10.03=2", "not a bit value"},
+    {"write_without_equals", "write DM0", "ADDR=VALUE"},
+    {"overlapping_writes", "write IR10=0 IR10.03=1", "overlap"},
+    {"block_size_zero", "--block-size 0 watch DM0", "--block-size"},
+    {"unknown_command", "poke DM0", "unknown command"},
+    {"status_unit_out_of_range", "status 40", "unit numbers 0-31"},
+};
+
+class UsageTest : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageTest, ExitsWithTwo) {
+    const HostRun r = runHost(split(GetParam().arguments)
+                              << QStringLiteral("--driver") << QStringLiteral("/nonexistent.so"));
+    EXPECT_EQ(r.exitCode, 2) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String(GetParam().message))) << describe(r);
+    EXPECT_TRUE(r.out.isEmpty()) << describe(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UsageTest, ::testing::ValuesIn(kUsage),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(HostStart, MissingDriverIsARuntimeFailure) {
+    const HostRun r = runHost(split("--driver /nonexistent/libcpmlink.so read DM0"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("cannot load the driver"))) << describe(r);
+}
+
+TEST(HostStart, MissingSimulatorIsARuntimeFailure) {
+    if (!haveDriver()) {
+        GTEST_SKIP() << "the driver library is not built";
+    }
+    const HostRun r = runHost(split("--sim /nonexistent/cpmlink-sim read DM0"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("cannot start the simulator"))) << describe(r);
+}
+
+// --- Writes of every area kind, read back through one-shot reads in the same run.
+
+struct WriteCase {
+    const char *name;
+    const char *assignment;
+    const char *label;
+    QJsonValue expected;
+};
+
+std::ostream &operator<<(std::ostream &os, const WriteCase &c) {
+    return os << c.name;
+}
+
+const WriteCase kWrites[] = {
+    {"dm_word", "DM100=1234", "DM100", 1234},
+    {"dm_hex", "DM101/hex=ABCD", "DM101/hex", QStringLiteral("0xABCD")},
+    {"dm_range", "DM110:3=1,2,3", "DM110:3", QJsonArray({1, 2, 3})},
+    {"dm_i32", "DM120/i32=-70000", "DM120/i32", -70000},
+    {"dm_f32", "DM130/f32=1.5", "DM130/f32", 1.5},
+    {"ir_word", "IR10=255", "IR10", 255},
+    {"hr_word", "HR5=42", "HR5", 42},
+    {"lr_word", "LR2=7", "LR2", 7},
+    {"ar_word", "AR3=9", "AR3", 9},
+    {"tc_present_value", "TC5=123", "TC5", 123},
+    {"ir_bit", "IR11.03=1", "IR11.03", 1},
+    {"hr_bit", "HR6.01=1", "HR6.01", 1},
+    {"lr_bit", "LR3.00=1", "LR3.00", 1},
+    {"ar_bit", "AR4.15=1", "AR4.15", 1},
+    {"completion_flag", "TCF6=1", "TCF6", 1},
+    {"long_dm_range", "DM200:40=5", "DM200:40", QJsonValue()}, // more than one block
+};
+
+class WriteTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteTest, ReadsBackAsWritten) {
+    NEED_LINE();
+    const WriteCase &c = GetParam();
+    const HostRun r = runHost(QStringList{
+        QStringLiteral("write"), QLatin1String(c.assignment), QStringLiteral("--verify"),
+        QStringLiteral("--json"), QStringLiteral("--sim-args"), QStringLiteral("--no-live")});
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    const QJsonObject w = r.last("write");
+    EXPECT_TRUE(w.value(QStringLiteral("ok")).toBool()) << describe(r);
+    const QJsonObject v =
+        w.value(QStringLiteral("verify")).toObject().value(QLatin1String(c.label)).toObject();
+    EXPECT_TRUE(v.value(QStringLiteral("ok")).toBool()) << describe(r);
+    if (!c.expected.isNull()) {
+        EXPECT_EQ(v.value(QStringLiteral("value")), c.expected) << describe(r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryArea, WriteTest, ::testing::ValuesIn(kWrites),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Bits of one word written one after another: each read-modify-write keeps the bits before it.
+TEST(BitWrites, KeepTheOtherBitsOfTheWord) {
+    NEED_LINE();
+    const HostRun r = runHost(split("write HR7.01=1 HR7.02=1 HR7.03=0 HR7.04=1 --verify --json "
+                                    "--sim-args --no-live"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
+    for (const char *label : {"HR7.01", "HR7.02", "HR7.03", "HR7.04"}) {
+        EXPECT_TRUE(
+            verify.value(QLatin1String(label)).toObject().value(QStringLiteral("ok")).toBool())
+            << label << describe(r);
+    }
+}
+
+// --- Reads and watches.
+
+TEST(Read, EveryAreaKindAnswers) {
+    NEED_LINE();
+    const HostRun r = runHost(split("read DM0 IR0 HR0 LR0 AR0 TC0 IR0.00 HR0.01 LR0.02 AR0.03 TCF0 "
+                                    "DM0:40 --json"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    const QJsonObject read = r.last("read");
+    EXPECT_TRUE(read.value(QStringLiteral("ok")).toBool()) << describe(r);
+    EXPECT_EQ(read.value(QStringLiteral("values")).toObject().size(), 12) << describe(r);
+    EXPECT_EQ(read.value(QStringLiteral("values"))
+                  .toObject()
+                  .value(QStringLiteral("DM0:40"))
+                  .toArray()
+                  .size(),
+              40);
+}
+
+TEST(Watch, EveryVariableIsFreshAfterSomeCycles) {
+    NEED_LINE();
+    const HostRun r =
+        runHost(split("watch DM0 DM5:3 IR0.00 HR0 TC0 TCF0:16 --cycles 3 --refresh-ms 0 "
+                      "--json"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_GE(r.count("watch"), 3) << describe(r);
+    const QJsonObject last = r.last("watch");
+    EXPECT_TRUE(last.value(QStringLiteral("stale")).toArray().isEmpty()) << describe(r);
+    const QJsonObject summary = r.last("summary");
+    EXPECT_GE(summary.value(QStringLiteral("cycles")).toDouble(), 3) << describe(r);
+    EXPECT_GE(summary.value(QStringLiteral("mode_changes")).toDouble(), 1) << describe(r);
+    EXPECT_EQ(summary.value(QStringLiteral("give_ups")).toDouble(), 0) << describe(r);
+}
+
+TEST(Trace, ShowsFramesAndResultCodes) {
+    NEED_LINE();
+    const HostRun r = runHost(split("read DM0 --trace"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("-> @00SC02"))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("-> @00RD00000001"))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("*<CR>"))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QLatin1String("DataCom(15) -> 1 ok"))) << describe(r);
+}
+
+// --- Several units on one line.
+
+TEST(MultiDrop, ThreeUnitsAreWrittenAndReadApart) {
+    NEED_LINE();
+    const HostRun r = runHost(split("write 0:DM10=100 1:DM10=101 5:DM10=105 --verify --json "
+                                    "--sim-args --no-live"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
+    EXPECT_EQ(verify.value(QStringLiteral("0:DM10")).toObject().value(QStringLiteral("value")),
+              100);
+    EXPECT_EQ(verify.value(QStringLiteral("1:DM10")).toObject().value(QStringLiteral("value")),
+              101);
+    EXPECT_EQ(verify.value(QStringLiteral("5:DM10")).toObject().value(QStringLiteral("value")),
+              105);
+}
+
+TEST(MultiDrop, ThreeUnitsAreWatched) {
+    NEED_LINE();
+    const HostRun r = runHost(split("watch 0:DM0 1:DM0 5:HR0.01 --cycles 3 --json"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.last("watch").value(QStringLiteral("stale")).toArray().isEmpty()) << describe(r);
+}
+
+TEST(MultiDrop, DeadUnitDoesNotStopTheOthers) {
+    NEED_LINE();
+    const HostRun r = runHost(split("watch 0:DM0 1:DM0 5:DM0 --timeout-ms 100 --retry-limit 1 "
+                                    "--seconds 4 --refresh-ms 0 --json --sim-args --dead-units=1"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r); // not every variable was read
+    const QJsonObject last = r.last("watch");
+    const QJsonArray stale = last.value(QStringLiteral("stale")).toArray();
+    EXPECT_EQ(stale, QJsonArray({QStringLiteral("1:DM0")})) << describe(r);
+    // The live units kept updating: many cycles without unit 1.
+    EXPECT_GE(last.value(QStringLiteral("cycle")).toDouble(), 5) << describe(r);
+}
+
+TEST(Status, ReportsEachUnit) {
+    NEED_LINE();
+    const HostRun r = runHost(split("status 0 1 5 --timeout-ms 100 --retry-limit 1 --json "
+                                    "--sim-args --units=0,5"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    const QJsonArray units = r.last("status").value(QStringLiteral("units")).toArray();
+    ASSERT_EQ(units.size(), 3) << describe(r);
+    EXPECT_TRUE(units[0].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
+    EXPECT_FALSE(units[1].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
+    EXPECT_TRUE(units[2].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
+}
+
+TEST(Status, UnitRefusingTheModeChangeFails) {
+    NEED_LINE();
+    const HostRun r = runHost(split("status 0 2 --timeout-ms 100 --retry-limit 1 --json "
+                                    "--sim-args --refuse-mode-units=2"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    const QJsonArray units = r.last("status").value(QStringLiteral("units")).toArray();
+    ASSERT_EQ(units.size(), 2) << describe(r);
+    EXPECT_TRUE(units[0].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
+    EXPECT_FALSE(units[1].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
+}
+
+TEST(Read, DeadUnitFailsWithinTheRetries) {
+    NEED_LINE();
+    const HostRun r = runHost(split("read 3:DM0 --timeout-ms 100 --retry-limit 1 --json "
+                                    "--sim-args --dead-units=3"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_FALSE(r.last("read").value(QStringLiteral("ok")).toBool(true)) << describe(r);
+}
+
+TEST(Read, DeadUnitAmongOthers) {
+    NEED_LINE();
+    const HostRun r = runHost(split("read 0:DM0 1:DM0 5:DM0 --timeout-ms 100 --retry-limit 1 "
+                                    "--json --sim-args --dead-units=1"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    const QJsonObject read = r.last("read");
+    EXPECT_EQ(read.value(QStringLiteral("values")).toObject().keys(),
+              QStringList({"0:DM0", "5:DM0"}))
+        << describe(r);
+    EXPECT_EQ(read.value(QStringLiteral("errors")).toObject().keys(), QStringList({"1:DM0"}))
+        << describe(r);
+}
+
+TEST(Write, DeadUnitAmongOthers) {
+    NEED_LINE();
+    const HostRun r = runHost(split("write 0:DM1=10 1:DM1=11 5:DM1=15 --verify --timeout-ms 100 "
+                                    "--retry-limit 1 --json --sim-args --dead-units=1"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    const QJsonObject results = r.last("write").value(QStringLiteral("results")).toObject();
+    EXPECT_EQ(results.value(QStringLiteral("0:DM1")), QStringLiteral("ok")) << describe(r);
+    EXPECT_NE(results.value(QStringLiteral("1:DM1")), QStringLiteral("ok")) << describe(r);
+    EXPECT_EQ(results.value(QStringLiteral("5:DM1")), QStringLiteral("ok")) << describe(r);
+    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
+    EXPECT_EQ(verify.value(QStringLiteral("5:DM1")).toObject().value(QStringLiteral("value")), 15)
+        << describe(r);
+}
+
+// --- Line faults: every kind is repeated past, and the values still arrive.
+
+struct FaultCase {
+    const char *name;
+    const char *simArgs;
+};
+
+std::ostream &operator<<(std::ostream &os, const FaultCase &c) {
+    return os << c.name;
+}
+
+const FaultCase kFaults[] = {
+    {"dropped_replies", "--seed 7 --drop 30"},
+    {"bad_fcs", "--seed 7 --bad-fcs 30"},
+    {"truncated_replies", "--seed 7 --truncate 30"},
+    {"delayed_past_the_timeout", "--seed 7 --delay 30 --delay-ms 150"},
+    {"late_replies", "--seed 7 --late 20 --late-ms 300"},
+    {"every_fault_at_once",
+     "--seed 9 --drop 10 --bad-fcs 10 --truncate 10 --late 10 --late-ms 300"},
+};
+
+class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTest, WatchRecovers) {
+    NEED_LINE();
+    const HostRun r = runHost(
+        QStringList{QStringLiteral("watch"), QStringLiteral("DM0:4"), QStringLiteral("HR0.01"),
+                    QStringLiteral("TC0"), QStringLiteral("--cycles"), QStringLiteral("10"),
+                    QStringLiteral("--timeout-ms"), QStringLiteral("100"),
+                    QStringLiteral("--retry-limit"), QStringLiteral("5"), QStringLiteral("--json"),
+                    QStringLiteral("--sim-args"), QLatin1String(GetParam().simArgs)});
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_TRUE(r.last("watch").value(QStringLiteral("stale")).toArray().isEmpty()) << describe(r);
+    EXPECT_GT(r.last("summary").value(QStringLiteral("retries")).toDouble(), 0) << describe(r);
+}
+
+TEST_P(FaultTest, WritesArriveAsWritten) {
+    NEED_LINE();
+    const HostRun r = runHost(QStringList{
+        QStringLiteral("write"), QStringLiteral("DM50:3=7,8,9"), QStringLiteral("HR9.05=1"),
+        QStringLiteral("--verify"), QStringLiteral("--timeout-ms"), QStringLiteral("100"),
+        QStringLiteral("--retry-limit"), QStringLiteral("8"), QStringLiteral("--json"),
+        QStringLiteral("--sim-args"),
+        QLatin1String(GetParam().simArgs) + QStringLiteral(" --no-live")});
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
+    EXPECT_EQ(verify.value(QStringLiteral("DM50:3")).toObject().value(QStringLiteral("value")),
+              QJsonArray({7, 8, 9}))
+        << describe(r);
+    EXPECT_EQ(verify.value(QStringLiteral("HR9.05")).toObject().value(QStringLiteral("value")), 1)
+        << describe(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

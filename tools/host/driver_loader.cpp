@@ -1,0 +1,92 @@
+#include "driver_loader.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <dlfcn.h>
+
+namespace host {
+
+namespace {
+
+template <typename Fn>
+void resolve(void *handle, const char *name, Fn &slot, QStringList &missing) {
+    void *sym = dlsym(handle, name);
+    if (sym == nullptr) {
+        missing << QLatin1String(name);
+        return;
+    }
+    slot = reinterpret_cast<Fn>(sym);
+}
+
+} // namespace
+
+DriverLibrary::~DriverLibrary() {
+    unload();
+}
+
+QStringList DriverLibrary::entryPointNames() {
+    return {QStringLiteral("SetComInfo"),
+            QStringLiteral("RegistCallBackFuncIntf"),
+            QStringLiteral("FlashLocalRegister"),
+            QStringLiteral("QueryFinishFlag"),
+            QStringLiteral("PLCAddressChangeIntef"),
+            QStringLiteral("AddListReadVar"),
+            QStringLiteral("ReCreatReadVarList"),
+            QStringLiteral("AddListWriteVar"),
+            QStringLiteral("AddListOnceReadVar"),
+            QStringLiteral("SetRegisterData"),
+            QStringLiteral("GetRegisterData"),
+            QStringLiteral("ComCommunication"),
+            QStringLiteral("DataCom")};
+}
+
+QString DriverLibrary::load(const QString &path) {
+    unload();
+    void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char *why = dlerror();
+        return QStringLiteral("cannot load the driver %1: %2")
+            .arg(path, QString::fromLocal8Bit(why != nullptr ? why : "unknown error"));
+    }
+    DriverApi api;
+    QStringList missing;
+    resolve(h, "SetComInfo", api.SetComInfo, missing);
+    resolve(h, "RegistCallBackFuncIntf", api.RegistCallBackFuncIntf, missing);
+    resolve(h, "FlashLocalRegister", api.FlashLocalRegister, missing);
+    resolve(h, "QueryFinishFlag", api.QueryFinishFlag, missing);
+    resolve(h, "PLCAddressChangeIntef", api.PLCAddressChangeIntef, missing);
+    resolve(h, "AddListReadVar", api.AddListReadVar, missing);
+    resolve(h, "ReCreatReadVarList", api.ReCreatReadVarList, missing);
+    resolve(h, "AddListWriteVar", api.AddListWriteVar, missing);
+    resolve(h, "AddListOnceReadVar", api.AddListOnceReadVar, missing);
+    resolve(h, "SetRegisterData", api.SetRegisterData, missing);
+    resolve(h, "GetRegisterData", api.GetRegisterData, missing);
+    resolve(h, "ComCommunication", api.ComCommunication, missing);
+    resolve(h, "DataCom", api.DataCom, missing);
+    if (!missing.isEmpty()) {
+        dlclose(h);
+        return QStringLiteral("the driver %1 lacks the entry point%2 %3")
+            .arg(path, missing.size() > 1 ? QLatin1String("s") : QLatin1String(""),
+                 missing.join(QLatin1String(", ")));
+    }
+    handle_ = h;
+    api_ = api;
+    return {};
+}
+
+void DriverLibrary::unload() {
+    if (handle_ != nullptr) {
+        dlclose(handle_);
+        handle_ = nullptr;
+        api_ = DriverApi{};
+    }
+}
+
+QStringList defaultDriverPaths(const QString &binaryDir) {
+    const QDir dir(binaryDir);
+    return {QDir::cleanPath(dir.filePath(QStringLiteral("../lib/libcpmlink.so"))),
+            QDir::cleanPath(dir.filePath(QStringLiteral("libcpmlink.so")))};
+}
+
+} // namespace host

@@ -1,0 +1,413 @@
+#include "link_worker.h"
+
+#include "result_codes.h"
+#include "settings.h"
+#include "trace.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace host {
+
+namespace {
+
+// The worker that the driver's callback reaches. One line, one worker, as in a panel runtime.
+std::atomic<LinkWorker *> g_worker{nullptr};
+
+constexpr int kIdleMs = 10;
+
+} // namespace
+
+void notifyTrampoline(int /*notifyArg*/, int requestId, int requestSub, int outcome) {
+    if (LinkWorker *w = g_worker.load()) {
+        w->notify(requestId, requestSub, outcome);
+    }
+}
+
+LinkWorker::LinkWorker(const DriverApi &api, ComInfo *info, const WorkerConfig &config,
+                       const QElapsedTimer &clock)
+    : api_(api), info_(info), config_(config), clock_(clock) {
+    g_worker.store(this);
+}
+
+LinkWorker::~LinkWorker() {
+    requestStop();
+    wait();
+    LinkWorker *self = this;
+    g_worker.compare_exchange_strong(self, nullptr);
+}
+
+void LinkWorker::setWatch(const QList<WatchVar> &vars, const QList<ReadVarDef> &defs,
+                          const QList<int> &units) {
+    vars_ = vars;
+    defs_ = defs;
+    QMutexLocker lock(&mutex_);
+    health_ = QList<VarHealth>();
+    for (int i = 0; i < vars.size(); ++i) {
+        health_.append(VarHealth{});
+    }
+    for (int u : units) {
+        units_[u];
+    }
+}
+
+void LinkWorker::addOp(const PendingOp &op) {
+    QMutexLocker lock(&mutex_);
+    ops_.append(op);
+}
+
+void LinkWorker::failOp(int requestId, const QString &reason) {
+    QMutexLocker lock(&mutex_);
+    for (PendingOp &op : ops_) {
+        if (op.requestId == requestId && !op.resolved) {
+            op.resolved = true;
+            op.ok = false;
+            op.reason = reason;
+        }
+    }
+}
+
+QString LinkWorker::startAndOpen() {
+    start();
+    opened_.acquire();
+    return openError_;
+}
+
+void LinkWorker::requestStop() {
+    stop_.store(true);
+    wake();
+}
+
+void LinkWorker::wake() {
+    QMutexLocker lock(&wakeMutex_);
+    wakeCondition_.wakeAll();
+}
+
+QList<VarHealth> LinkWorker::health() const {
+    QMutexLocker lock(&mutex_);
+    return health_;
+}
+
+QList<PendingOp> LinkWorker::ops() const {
+    QMutexLocker lock(&mutex_);
+    return ops_;
+}
+
+QMap<int, UnitState> LinkWorker::units() const {
+    QMutexLocker lock(&mutex_);
+    return units_;
+}
+
+LineStats LinkWorker::stats() const {
+    QMutexLocker lock(&mutex_);
+    LineStats s = stats_;
+    s.setElapsed(clock_.nsecsElapsed() / 1000);
+    return s;
+}
+
+QString LinkWorker::lineError() const {
+    QMutexLocker lock(&mutex_);
+    return lineError_;
+}
+
+qint64 LinkWorker::exchanges() const {
+    QMutexLocker lock(&mutex_);
+    return stats_.exchanges();
+}
+
+void LinkWorker::notify(int requestId, int requestSub, int outcome) {
+    // Called inside DataCom with the driver's list lock held: only note it down.
+    notices_.append({requestId, requestSub, outcome});
+}
+
+void LinkWorker::trace(const QString &line) {
+    if (config_.trace) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
+void LinkWorker::idle(int ms) {
+    QMutexLocker lock(&wakeMutex_);
+    if (!stop_.load()) {
+        wakeCondition_.wait(&wakeMutex_, ms);
+    }
+}
+
+void LinkWorker::run() {
+    SerialLine line;
+    openError_ = line.open(config_.port);
+    opened_.release();
+    if (!openError_.isEmpty()) {
+        return;
+    }
+    cycleStartUs_ = clock_.nsecsElapsed() / 1000;
+    while (!stop_.load()) {
+        maybeRebuild();
+        if (config_.exchangeLimit > 0 && exchanges() >= config_.exchangeLimit) {
+            idle(kIdleMs);
+            continue;
+        }
+        SendFrame *next = api_.ComCommunication();
+        if (!notices_.isEmpty()) {
+            // A request retired without being sent can be reported from ComCommunication.
+            QMutexLocker lock(&mutex_);
+            takeNotices(-1);
+        }
+        if (next == nullptr) {
+            checkCycle();
+            idle(kIdleMs);
+            continue;
+        }
+        // The record stays valid until DataCom; keep what is needed of it.
+        const QByteArray frame = next->frame;
+        const int replyLength = next->replyLength;
+        trace(traceFrameLine(clock_.elapsed(), true, frame));
+        LineReply reply = line.exchange(frame, replyLength, config_.timeoutMs);
+        if (!reply.error.isEmpty()) {
+            QMutexLocker lock(&mutex_);
+            lineError_ = reply.error;
+            break;
+        }
+        if (reply.foreignFrames > 0) {
+            trace(traceNoteLine(clock_.elapsed(),
+                                QStringLiteral("%1 reply frame(s) for another unit or command "
+                                               "dropped")
+                                    .arg(reply.foreignFrames)));
+        }
+        if (!reply.bytes.isEmpty() || replyLength != 0) {
+            trace(traceFrameLine(clock_.elapsed(), false, reply.bytes));
+        }
+        QByteArray bytes = reply.bytes;
+        const int retriesBefore = info_->retryCount;
+        const ComResult *result = api_.DataCom(&bytes, bytes.size());
+        const int code = result->resultCode;
+        trace(traceResultLine(clock_.elapsed(), bytes.size(), code));
+
+        ExchangeRecord record;
+        record.bytesSent = frame.size();
+        record.bytesReceived = reply.bytes.size();
+        record.modeChange = hostLinkHeader(frame) == "SC";
+        record.timedOut = !reply.complete;
+        record.replyUs = reply.replyUs;
+        record.resultCode = code;
+        {
+            QMutexLocker lock(&mutex_);
+            stats_.record(record);
+        }
+        afterExchange(frame, code, *result, retriesBefore);
+        if (code == code::kSuccess || code == code::kSuccessOtherTag) {
+            // The driver counts failures since it last gave up; the retry limit is meant as
+            // failures in a row, so a good exchange starts the count again.
+            info_->retryCount = 0;
+        }
+        checkCycle();
+        emit progressed();
+        if (config_.gapMs > 0) {
+            idle(config_.gapMs);
+        }
+    }
+}
+
+void LinkWorker::afterExchange(const QByteArray &frame, int code, const ComResult &result,
+                               int retriesBefore) {
+    const ResultInfo info = classifyResult(code);
+    const bool success =
+        info.outcome == Outcome::Success || info.outcome == Outcome::SuccessOtherTag;
+    const bool modeChange = hostLinkHeader(frame) == "SC";
+    // A refused mode change carries code 201 whether the driver repeats it or gives up on the
+    // unit; giving up is what returns retryCount to 0.
+    const bool giveUp =
+        isGiveUp(info.outcome) || (modeChange && !success && info_->retryCount == 0 &&
+                                   (retriesBefore > 0 || config_.retryLimit == 0));
+    QMutexLocker lock(&mutex_);
+
+    if (modeChange) {
+        const int unit = hostLinkUnit(frame);
+        UnitState &u = units_[unit];
+        if (success) {
+            u.switched = true;
+            u.refusalsInRow = 0;
+            u.stuck = false;
+        } else {
+            u.switched = false;
+            ++u.refusalsInRow;
+            // As many tries as an ordinary request gets before the driver gives up on it.
+            if (u.refusalsInRow > config_.retryLimit) {
+                u.stuck = true;
+                int others = 0;
+                for (const WatchVar &v : vars_) {
+                    others += v.unit != unit && !units_.value(v.unit).parked ? 1 : 0;
+                }
+                // Left out only when other units wait behind it; a lone unit is tried on.
+                if (!u.parked && others > 0) {
+                    trace(traceNoteLine(clock_.elapsed(),
+                                        QStringLiteral("unit %1 does not take the mode change: "
+                                                       "left out of the cyclic reads for %2 s")
+                                            .arg(unit)
+                                            .arg(config_.parkMs / 1000.0)));
+                    u.parked = true;
+                    parkedUntil_[unit] = clock_.elapsed() + config_.parkMs;
+                    rebuildWanted_ = true;
+                }
+            }
+        }
+        if (!giveUp) {
+            takeNotices(code);
+            return;
+        }
+    }
+
+    // A frame that is not the last of its request (the read half of a bit write) and a frame
+    // to be repeated leave the request where it is.
+    const bool retired = giveUp || (success && info_->framesDone >= info_->framesExpected);
+    if (retired) {
+        switch (result.requestSource) {
+        case 0:
+            retireRead(result, success, code);
+            break;
+        case 1:
+            for (PendingOp &op : ops_) {
+                if (op.kind == OpKind::Write && !op.resolved && op.requestId == result.requestId &&
+                    op.requestSub == result.requestSub) {
+                    if (success && --op.outstanding > 0) {
+                        break;
+                    }
+                    op.resolved = true;
+                    op.ok = success;
+                    op.reason = success ? QString() : describeResult(code);
+                    break;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        const int unit = unitOfStation(result.station);
+        if (units_.contains(unit)) {
+            units_[unit].lastCode = code;
+        }
+    }
+    takeNotices(code);
+    if (info.outcome == Outcome::ModeRefused && !modeChange) {
+        trace(traceNoteLine(clock_.elapsed(),
+                            QStringLiteral("the reply to a frame that was not a mode change was "
+                                           "judged as a mode-change reply")));
+    }
+    if (giveUp) {
+        // The driver has dropped the queued writes and one-shot reads (of that unit only in
+        // multi-station mode) without a word; they have ended too.
+        dropAfterGiveUp(
+            result.station,
+            QStringLiteral("dropped when the driver gave up (%1)").arg(describeResult(code)));
+        for (UnitState &u : units_) {
+            u.switched = false; // every unit is switched again before its next command
+        }
+    }
+}
+
+void LinkWorker::takeNotices(int code) {
+    for (const Notice &n : notices_) {
+        for (PendingOp &op : ops_) {
+            if (op.kind == OpKind::OnceRead && !op.resolved && op.requestId == n.requestId &&
+                op.requestSub == n.requestSub) {
+                op.resolved = true;
+                op.ok = n.outcome == 1;
+                op.reason = op.ok       ? QString()
+                            : code >= 0 ? describeResult(code)
+                                        : QStringLiteral("the driver could not send it");
+            }
+        }
+    }
+    notices_.clear();
+}
+
+void LinkWorker::retireRead(const ComResult &result, bool ok, int code) {
+    const ReadSpan span =
+        spanOfRequest(result.areaType, result.address, result.count, result.station);
+    for (int i = 0; i < vars_.size() && i < health_.size(); ++i) {
+        if (refreshes(span, vars_[i].span, config_.multiStation)) {
+            health_[i].state = ok ? Freshness::Ok : Freshness::Failed;
+            health_[i].lastCode = code;
+            health_[i].everOk = health_[i].everOk || ok;
+        }
+    }
+}
+
+void LinkWorker::dropAfterGiveUp(int station, const QString &reason) {
+    for (PendingOp &op : ops_) {
+        if (!op.resolved && (!config_.multiStation || op.station == station)) {
+            op.resolved = true;
+            op.ok = false;
+            op.reason = reason;
+        }
+    }
+}
+
+void LinkWorker::checkCycle() {
+    if (vars_.isEmpty() || info_->cycleDone == 0) {
+        return;
+    }
+    // The driver raises cycleDone once every cyclic read has been served; lowering it again
+    // starts the next measured cycle.
+    const qint64 now = clock_.nsecsElapsed() / 1000;
+    qint64 cycles = 0;
+    {
+        QMutexLocker lock(&mutex_);
+        stats_.recordCycle(now - cycleStartUs_);
+        cycles = stats_.cycles();
+    }
+    cycleStartUs_ = now;
+    info_->cycleDone = 0;
+    emit cycleCompleted(cycles);
+}
+
+void LinkWorker::maybeRebuild() {
+    {
+        QMutexLocker lock(&mutex_);
+        const qint64 now = clock_.elapsed();
+        for (auto it = parkedUntil_.begin(); it != parkedUntil_.end();) {
+            if (now >= it.value()) {
+                UnitState &u = units_[it.key()];
+                u.parked = false;
+                u.refusalsInRow = 0; // tried afresh, as often as before
+                trace(traceNoteLine(now, QStringLiteral("unit %1 tried again").arg(it.key())));
+                it = parkedUntil_.erase(it);
+                rebuildWanted_ = true;
+            } else {
+                ++it;
+            }
+        }
+        if (!rebuildWanted_) {
+            return;
+        }
+        rebuildWanted_ = false;
+        for (int i = 0; i < vars_.size(); ++i) {
+            if (units_.value(vars_[i].unit).parked) {
+                health_[i].state = Freshness::Parked;
+            } else if (health_[i].state == Freshness::Parked) {
+                health_[i].state = Freshness::Failed;
+            }
+        }
+    }
+    rebuildReadList();
+}
+
+void LinkWorker::rebuildReadList() {
+    QList<ReadVarDef *> list;
+    {
+        QMutexLocker lock(&mutex_);
+        for (int i = 0; i < vars_.size(); ++i) {
+            if (!units_.value(vars_[i].unit).parked) {
+                list.append(&defs_[i]);
+            }
+        }
+    }
+    api_.ReCreatReadVarList(&list);
+    cycleStartUs_ = clock_.nsecsElapsed() / 1000;
+    trace(traceNoteLine(clock_.elapsed(),
+                        QStringLiteral("cyclic reads rebuilt with %1 variables").arg(list.size())));
+}
+
+} // namespace host

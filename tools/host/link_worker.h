@@ -1,0 +1,167 @@
+// The communication thread: ComCommunication, send, collect the reply, DataCom, repeat. It also
+// keeps the books that a panel runtime keeps: counters, which variables are fresh, which
+// requests of the operator have ended, and which units do not take the mode change.
+#ifndef CPMLINK_HOST_LINK_WORKER_H
+#define CPMLINK_HOST_LINK_WORKER_H
+
+#include "address.h"
+#include "display.h"
+#include "driver_loader.h"
+#include "read_span.h"
+#include "serial_line.h"
+#include "stats.h"
+
+#include <cpmlink/records.h>
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QSemaphore>
+#include <QThread>
+#include <QWaitCondition>
+
+#include <atomic>
+
+namespace host {
+
+// One watched variable as the communication thread tracks it.
+struct WatchVar {
+    OperatorAddress address;
+    int unit = 0;
+    int station = 0; // the unit's station code
+    ReadSpan span;
+};
+
+struct VarHealth {
+    Freshness state = Freshness::Never;
+    int lastCode = -1;   // result code of the last read that covered it
+    bool everOk = false; // some read of it has succeeded
+};
+
+enum class OpKind { OnceRead, Write };
+
+// A one-shot read or a write of the operator, followed until the driver has retired it.
+struct PendingOp {
+    int requestId = 0;
+    int requestSub = 0;
+    OpKind kind = OpKind::OnceRead;
+    int station = 0;
+    int outstanding = 1; // write requests not yet retired
+    bool resolved = false;
+    bool ok = false;
+    QString reason; // why it failed
+};
+
+struct UnitState {
+    bool switched = false; // its mode change has been accepted since the last give-up
+    int refusalsInRow = 0; // mode changes refused one after another
+    bool stuck = false;    // refused as often as an ordinary request is tried
+    bool parked = false;   // left out of the cyclic reads for now
+    int lastCode = -1;     // result code of its last retired request
+};
+
+struct WorkerConfig {
+    PortSettings port;
+    int timeoutMs = 1000;
+    int gapMs = 0;
+    bool trace = false;
+    int retryLimit = 3;
+    bool multiStation = false;
+    qint64 parkMs = 10000;
+    qint64 exchangeLimit = 0; // 0: none
+};
+
+class LinkWorker : public QThread {
+    Q_OBJECT
+
+public:
+    LinkWorker(const DriverApi &api, ComInfo *info, const WorkerConfig &config,
+               const QElapsedTimer &clock);
+    ~LinkWorker() override;
+
+    // Before start(): the cyclic variables (already handed to ReCreatReadVarList by the caller)
+    // and the units on the line.
+    void setWatch(const QList<WatchVar> &vars, const QList<ReadVarDef> &defs,
+                  const QList<int> &units);
+    // Registers an operator request before its requests are queued with the driver.
+    void addOp(const PendingOp &op);
+    // Ends a registered request that the driver did not take.
+    void failOp(int requestId, const QString &reason);
+    // Starts the thread and waits until the port is open; an error text when it is not.
+    QString startAndOpen();
+    void requestStop();
+    void wake();
+
+    // Snapshots for the display side.
+    QList<VarHealth> health() const;
+    QList<PendingOp> ops() const;
+    QMap<int, UnitState> units() const;
+    LineStats stats() const;
+    QString lineError() const;
+    qint64 exchanges() const;
+
+    // The driver's notification, reached through the plain C callback.
+    void notify(int requestId, int requestSub, int outcome);
+
+signals:
+    void cycleCompleted(qint64 cycles);
+    void progressed();
+
+protected:
+    void run() override;
+
+private:
+    struct Notice {
+        int requestId;
+        int requestSub;
+        int outcome;
+    };
+
+    void afterExchange(const QByteArray &frame, int code, const ComResult &result,
+                       int retriesBefore);
+    // Resolves the one-shot reads the driver reported; `code` is the exchange's result, or -1
+    // for a report that came without an exchange. mutex_ held.
+    void takeNotices(int code);
+    void retireRead(const ComResult &result, bool ok, int code);
+    void dropAfterGiveUp(int station, const QString &reason);
+    void checkCycle();
+    void maybeRebuild();
+    void rebuildReadList();
+    void trace(const QString &line);
+    void idle(int ms);
+
+    const DriverApi api_;
+    ComInfo *const info_;
+    const WorkerConfig config_;
+    const QElapsedTimer clock_;
+
+    // Set before start, then read by the communication thread only.
+    QList<WatchVar> vars_;
+    QList<ReadVarDef> defs_;
+
+    mutable QMutex mutex_; // guards everything below it up to the next comment
+    QList<VarHealth> health_;
+    QList<PendingOp> ops_;
+    QMap<int, UnitState> units_;
+    LineStats stats_;
+    QString lineError_;
+    QMap<int, qint64> parkedUntil_; // unit -> clock time
+
+    QList<Notice> notices_;      // communication thread only: callbacks not yet taken
+    qint64 cycleStartUs_ = 0;    // communication thread only
+    bool rebuildWanted_ = false; // communication thread only
+
+    QMutex wakeMutex_;
+    QWaitCondition wakeCondition_;
+    std::atomic<bool> stop_{false};
+    QSemaphore opened_;
+    QString openError_;
+};
+
+// The plain C function registered with RegistCallBackFuncIntf.
+void notifyTrampoline(int notifyArg, int requestId, int requestSub, int outcome);
+
+} // namespace host
+
+#endif

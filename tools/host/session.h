@@ -1,0 +1,83 @@
+// One run of cpmlink-host: the operands, the driver, the line and the command's display.
+#ifndef CPMLINK_HOST_SESSION_H
+#define CPMLINK_HOST_SESSION_H
+
+#include "address.h"
+#include "driver_loader.h"
+#include "link_worker.h"
+#include "options.h"
+#include "settings.h"
+#include "simulator.h"
+
+#include <cpmlink/records.h>
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+namespace host {
+
+class Session : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Session(const HostOptions &options);
+    ~Session() override;
+
+    // Runs the command to its end; the exit code (0 ok, 1 runtime failure, 2 usage error).
+    int run();
+
+private:
+    // A write operand: where, and the bytes for SetRegisterData.
+    struct WriteItem {
+        OperatorAddress address;
+        QByteArray bytes;
+        int elements = 0;
+    };
+
+    int parseOperands();
+    int openLine();
+    void queueReads(const QList<OperatorAddress> &addresses, const QList<int> &requestIds);
+    void queueWrites();
+    void checkDone();
+    void finish(int code);
+    void refreshWatch(bool final);
+    QList<ShownVariable> shownVariables() const;
+    QList<ShownValue> readValues(const OperatorAddress &address) const;
+    int reportRead();
+    int reportWrite();
+    int reportStatus();
+    int watchExitCode() const;
+    void note(const QString &text) const;
+    int unitFor(const OperatorAddress &a) const { return unitOf(a, line_); }
+    int stationFor(const OperatorAddress &a) const { return stationCode(unitFor(a)); }
+
+    const HostOptions options_;
+    QElapsedTimer clock_;
+    QList<OperatorAddress> addresses_; // watch, read and status: the variables
+    QList<WriteItem> writes_;
+    LineSettings line_;
+
+    DriverLibrary driver_;
+    Simulator simulator_;
+    ComInfo info_;
+    QList<ReadVarDef> defs_;
+    std::unique_ptr<LinkWorker> worker_;
+
+    QTimer ticker_;
+    bool finished_ = false;
+    int exitCode_ = 0;
+    bool verifying_ = false;
+    bool terminal_ = false;
+    int tableLines_ = 0;
+    qint64 lastRefreshMs_ = -1;
+    qint64 cyclesSeen_ = 0;
+    QString endReason_; // why the run ended before the command was complete
+};
+
+} // namespace host
+
+#endif

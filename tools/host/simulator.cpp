@@ -1,0 +1,100 @@
+#include "simulator.h"
+
+#include "settings.h"
+
+#include <QDeadlineTimer>
+
+namespace host {
+
+namespace {
+constexpr int kStartMs = 5000;
+constexpr int kStopMs = 2000;
+} // namespace
+
+Simulator::Simulator() {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+Simulator::~Simulator() {
+    stop();
+}
+
+QString ptyFromLine(const QByteArray &line) {
+    const QByteArray t = line.trimmed();
+    if (!t.startsWith("PTY ")) {
+        return {};
+    }
+    return QString::fromLocal8Bit(t.mid(4).trimmed());
+}
+
+QStringList simulatorArguments(const QList<int> &units, const QStringList &passThrough) {
+    QStringList args{QStringLiteral("--pty")};
+    bool ownUnits = false;
+    for (const QString &a : passThrough) {
+        ownUnits =
+            ownUnits || a == QLatin1String("--units") || a.startsWith(QLatin1String("--units="));
+    }
+    if (!ownUnits && !units.isEmpty()) {
+        QStringList list;
+        for (int u : units) {
+            // The simulator reads a frame's two unit characters as hexadecimal, the host
+            // writes a unit's decimal digits there: unit 12 is the simulator's unit 0x12.
+            list << QString::number(stationCode(u));
+        }
+        args << QStringLiteral("--units") << list.join(QLatin1Char(','));
+    }
+    return args + passThrough;
+}
+
+QString Simulator::start(const QString &program, const QStringList &arguments, QString *error) {
+    process_.start(program, arguments, QIODevice::ReadOnly);
+    if (!process_.waitForStarted(kStartMs)) {
+        *error = QStringLiteral("cannot start the simulator %1: %2")
+                     .arg(program, process_.errorString());
+        return {};
+    }
+    const QDeadlineTimer deadline(kStartMs);
+    // The first line is read here; what follows is collected by a slot connected below.
+    QByteArray first;
+    while (!first.contains('\n')) {
+        if (!process_.waitForReadyRead(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
+            *error =
+                process_.state() == QProcess::NotRunning
+                    ? QStringLiteral("the simulator ended before it named its pty (exit code %1)")
+                          .arg(process_.exitCode())
+                    : QStringLiteral("the simulator did not name its pty within %1 ms")
+                          .arg(kStartMs);
+            stop();
+            return {};
+        }
+        first += process_.readAllStandardOutput();
+    }
+    const int end = first.indexOf('\n');
+    output_ = first.mid(end + 1);
+    // From here on the output is collected as it comes, so that the pipe never fills up.
+    connect(&process_, &QProcess::readyReadStandardOutput, this,
+            [this] { output_ += process_.readAllStandardOutput(); });
+    const QString pty = ptyFromLine(first.left(end));
+    if (pty.isEmpty()) {
+        *error = QStringLiteral("the simulator's first line is not 'PTY <path>': %1")
+                     .arg(QString::fromLocal8Bit(first.left(end)));
+        stop();
+    }
+    return pty;
+}
+
+QByteArray Simulator::stop() {
+    if (process_.state() != QProcess::NotRunning) {
+        process_.terminate();
+        if (!process_.waitForFinished(kStopMs)) {
+            process_.kill();
+            process_.waitForFinished(kStopMs);
+        }
+    }
+    output_ += process_.readAllStandardOutput();
+    QByteArray out = output_;
+    output_.clear();
+    return out;
+}
+
+} // namespace host

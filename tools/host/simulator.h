@@ -1,0 +1,40 @@
+// The built-in line: cpmlink-sim started on a pty, stopped at exit.
+#ifndef CPMLINK_HOST_SIMULATOR_H
+#define CPMLINK_HOST_SIMULATOR_H
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace host {
+
+class Simulator : public QObject {
+    Q_OBJECT
+
+public:
+    Simulator();
+    ~Simulator() override;
+
+    // Starts the simulator with --pty and the given options and waits for its first line,
+    // "PTY /dev/pts/N". The pty path, or an error text in `error`.
+    QString start(const QString &program, const QStringList &arguments, QString *error);
+    // Ends it (SIGTERM, then SIGKILL) and returns what it printed after its first line.
+    QByteArray stop();
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+// The simulator's options: --pty, then --units from the addresses' units unless the
+// pass-through options name their own, then the pass-through options.
+QStringList simulatorArguments(const QList<int> &units, const QStringList &passThrough);
+
+// The pty path in the simulator's first line, empty when the line is not "PTY <path>".
+QString ptyFromLine(const QByteArray &line);
+
+} // namespace host
+
+#endif

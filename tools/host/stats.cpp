@@ -1,0 +1,105 @@
+#include "stats.h"
+
+#include "result_codes.h"
+
+#include <algorithm>
+
+namespace host {
+
+void LineStats::record(const ExchangeRecord &e) {
+    ++exchanges_;
+    bytesSent_ += e.bytesSent;
+    bytesReceived_ += e.bytesReceived;
+    if (e.modeChange) {
+        ++modeChanges_;
+    }
+    if (e.timedOut) {
+        ++timeouts_;
+    }
+    if (e.replyUs >= 0) {
+        ++replies_;
+        replyTotalUs_ += e.replyUs;
+        worstReplyUs_ = std::max(worstReplyUs_, e.replyUs);
+    }
+    const Outcome o = classifyResult(e.resultCode).outcome;
+    if (o == Outcome::Retry) {
+        ++retries_;
+    } else if (o == Outcome::ModeRefused) {
+        ++modeRefusals_;
+    } else if (isGiveUp(o)) {
+        ++giveUps_;
+    }
+}
+
+void LineStats::recordCycle(qint64 us) {
+    ++cycles_;
+    cycleTotalUs_ += us;
+    worstCycleUs_ = std::max(worstCycleUs_, us);
+    lastCycleUs_ = us;
+}
+
+double LineStats::meanReplyMs() const {
+    return replies_ > 0 ? replyTotalUs_ / 1000.0 / replies_ : 0.0;
+}
+
+double LineStats::meanCycleMs() const {
+    return cycles_ > 0 ? cycleTotalUs_ / 1000.0 / cycles_ : 0.0;
+}
+
+double LineStats::utilisationPercent() const {
+    if (elapsedUs_ <= 0 || baud_ <= 0) {
+        return 0.0;
+    }
+    const double lineSeconds = double(bytesSent_ + bytesReceived_) * bitsPerChar_ / baud_;
+    return 100.0 * lineSeconds / (elapsedUs_ / 1e6);
+}
+
+QJsonObject LineStats::toJson() const {
+    QJsonObject o;
+    o[QStringLiteral("event")] = QStringLiteral("summary");
+    o[QStringLiteral("elapsed_s")] = elapsedUs_ / 1e6;
+    o[QStringLiteral("exchanges")] = double(exchanges_);
+    o[QStringLiteral("failures")] = double(failures());
+    o[QStringLiteral("retries")] = double(retries_);
+    o[QStringLiteral("give_ups")] = double(giveUps_);
+    o[QStringLiteral("mode_refusals")] = double(modeRefusals_);
+    o[QStringLiteral("mode_changes")] = double(modeChanges_);
+    o[QStringLiteral("timeouts")] = double(timeouts_);
+    o[QStringLiteral("bytes_sent")] = double(bytesSent_);
+    o[QStringLiteral("bytes_received")] = double(bytesReceived_);
+    o[QStringLiteral("reply_ms_mean")] = meanReplyMs();
+    o[QStringLiteral("reply_ms_worst")] = worstReplyMs();
+    o[QStringLiteral("cycles")] = double(cycles_);
+    o[QStringLiteral("cycle_ms_mean")] = meanCycleMs();
+    o[QStringLiteral("cycle_ms_worst")] = worstCycleMs();
+    o[QStringLiteral("line_utilisation_percent")] = utilisationPercent();
+    return o;
+}
+
+QString LineStats::toText() const {
+    return QStringLiteral(
+               "summary: %1 exchanges in %2 s, %3 failures (%4 retries, %5 give-ups, %6 mode "
+               "refusals, %7 time-outs), %8 mode changes\n"
+               "         bytes sent %9, received %10; reply %11 ms mean, %12 ms worst\n"
+               "         %13 full read cycles, %14 ms mean, %15 ms worst; line load %16 % of "
+               "%17 bit/s")
+        .arg(exchanges_)
+        .arg(elapsedUs_ / 1e6, 0, 'f', 2)
+        .arg(failures())
+        .arg(retries_)
+        .arg(giveUps_)
+        .arg(modeRefusals_)
+        .arg(timeouts_)
+        .arg(modeChanges_)
+        .arg(bytesSent_)
+        .arg(bytesReceived_)
+        .arg(meanReplyMs(), 0, 'f', 1)
+        .arg(worstReplyMs(), 0, 'f', 1)
+        .arg(cycles_)
+        .arg(meanCycleMs(), 0, 'f', 1)
+        .arg(worstCycleMs(), 0, 'f', 1)
+        .arg(utilisationPercent(), 0, 'f', 1)
+        .arg(baud_);
+}
+
+} // namespace host

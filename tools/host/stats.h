@@ -1,0 +1,74 @@
+// Counters of one run on the line and the summary made from them.
+#ifndef CPMLINK_HOST_STATS_H
+#define CPMLINK_HOST_STATS_H
+
+#include <QJsonObject>
+#include <QString>
+
+namespace host {
+
+// One exchange as the communication loop saw it.
+struct ExchangeRecord {
+    int bytesSent = 0;
+    int bytesReceived = 0;
+    bool modeChange = false; // the frame was a mode change ("SC")
+    bool timedOut = false;   // nothing or not all of the reply came before the time-out
+    qint64 replyUs = -1;     // from the end of sending to the last reply byte; -1: no reply
+    int resultCode = 0;      // what DataCom returned
+};
+
+class LineStats {
+public:
+    void record(const ExchangeRecord &e);
+    void recordCycle(qint64 us);
+    void setElapsed(qint64 us) { elapsedUs_ = us; }
+    void setLine(int baud, int bitsPerChar) {
+        baud_ = baud;
+        bitsPerChar_ = bitsPerChar;
+    }
+
+    qint64 exchanges() const { return exchanges_; }
+    qint64 failures() const { return retries_ + giveUps_ + modeRefusals_; }
+    qint64 retries() const { return retries_; }
+    qint64 giveUps() const { return giveUps_; }
+    qint64 modeRefusals() const { return modeRefusals_; }
+    qint64 modeChanges() const { return modeChanges_; }
+    qint64 timeouts() const { return timeouts_; }
+    qint64 bytesSent() const { return bytesSent_; }
+    qint64 bytesReceived() const { return bytesReceived_; }
+    qint64 cycles() const { return cycles_; }
+    double meanReplyMs() const;
+    double worstReplyMs() const { return worstReplyUs_ / 1000.0; }
+    double meanCycleMs() const;
+    double worstCycleMs() const { return worstCycleUs_ / 1000.0; }
+    double lastCycleMs() const { return lastCycleUs_ / 1000.0; }
+    // Share of the elapsed time the line spent carrying characters, in percent.
+    double utilisationPercent() const;
+
+    QJsonObject toJson() const;
+    QString toText() const;
+
+private:
+    qint64 exchanges_ = 0;
+    qint64 retries_ = 0;
+    qint64 giveUps_ = 0;
+    qint64 modeRefusals_ = 0;
+    qint64 modeChanges_ = 0;
+    qint64 timeouts_ = 0;
+    qint64 bytesSent_ = 0;
+    qint64 bytesReceived_ = 0;
+    qint64 replies_ = 0;
+    qint64 replyTotalUs_ = 0;
+    qint64 worstReplyUs_ = 0;
+    qint64 cycles_ = 0;
+    qint64 cycleTotalUs_ = 0;
+    qint64 worstCycleUs_ = 0;
+    qint64 lastCycleUs_ = 0;
+    qint64 elapsedUs_ = 0;
+    int baud_ = 9600;
+    int bitsPerChar_ = 11;
+};
+
+} // namespace host
+
+#endif
