@@ -24,7 +24,7 @@ const ArgsCase kArgs[] = {
     {"own_units_win", {0}, {"--units", "7,8"}, {"--pty", "--units", "7,8"}},
     {"own_units_with_equals", {0}, {"--units=7"}, {"--pty", "--units=7"}},
     // The simulator reads unit characters as hexadecimal; the host sends decimal digits.
-    {"unit_12_is_simulators_18", {1, 12}, {}, {"--pty", "--units", "1,18"}},
+    {"unit_numbers_pass_unchanged", {1, 12}, {}, {"--pty", "--units", "1,12"}},
 };
 
 class SimulatorArgsTest : public ::testing::TestWithParam<ArgsCase> {};

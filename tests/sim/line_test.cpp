@@ -12,35 +12,35 @@ using simtest::exchange;
 
 // --- multi-drop ----------------------------------------------------------------------------
 
-TEST(MultiDrop, EachUnitAnswersOnlyItsOwnNumberInHex) {
+TEST(MultiDrop, EachUnitAnswersOnlyItsOwnDecimalNumber) {
     sim::Line line = simtest::makeLine({0, 10, 16}, Mode::Monitor);
-    // Unit 10 is written "0A" and unit 16 "10", the way the host encodes them.
-    EXPECT_EQ(exchange(line, "@0ARD0000000126*\r"), QByteArray("@0ARD00000027*\r"));
+    // A unit number is two decimal digits on the line: unit 10 is "10", unit 16 is "16".
     EXPECT_EQ(exchange(line, "@10RD0000000156*\r"), QByteArray("@10RD00000057*\r"));
+    EXPECT_EQ(exchange(line, "@16RD0000000150*\r"), QByteArray("@16RD00000051*\r"));
     EXPECT_EQ(exchange(line, "@00RD0000000157*\r"), QByteArray("@00RD00000056*\r"));
 }
 
 TEST(MultiDrop, FramesForOtherUnitsGetNoAnswer) {
     sim::Line line = simtest::makeLine({0, 10, 16}, Mode::Monitor);
-    EXPECT_EQ(exchange(line, "@16RD0000000150*\r"), QByteArray()); // unit 22, not unit 16
+    EXPECT_EQ(exchange(line, "@22RD0000000157*\r"), QByteArray());
     EXPECT_EQ(exchange(line, "@05RD0000000152*\r"), QByteArray());
-    EXPECT_EQ(exchange(line, "@0aRD0000000106*\r"), QByteArray()); // no lowercase unit
+    EXPECT_EQ(exchange(line, "@0ARD0000000126*\r"), QByteArray()); // not a decimal number
     EXPECT_EQ(line.stats().ignored, 3);
     // The line is still in step afterwards.
-    EXPECT_EQ(exchange(line, "@0ARD0000000126*\r"), QByteArray("@0ARD00000027*\r"));
+    EXPECT_EQ(exchange(line, "@10RD0000000156*\r"), QByteArray("@10RD00000057*\r"));
 }
 
 TEST(MultiDrop, UnitsHaveTheirOwnMemory) {
     sim::Line line = simtest::makeLine({0, 10}, Mode::Monitor);
     EXPECT_EQ(exchange(line, "@00WD0100123456*\r"), QByteArray("@00WD0053*\r"));
-    EXPECT_EQ(exchange(line, "@0ARD0100000127*\r"), QByteArray("@0ARD00000027*\r"));
+    EXPECT_EQ(exchange(line, "@10RD0100000157*\r"), QByteArray("@10RD00000057*\r"));
     EXPECT_EQ(exchange(line, "@00RD0100000156*\r"), QByteArray("@00RD00123452*\r"));
 }
 
 TEST(MultiDrop, UnitsHaveTheirOwnMode) {
     sim::Line line = simtest::makeLine({0, 10}, Mode::Run);
     EXPECT_EQ(exchange(line, "@00SC0252*\r"), QByteArray("@00SC0050*\r"));
-    EXPECT_EQ(exchange(line, "@0AWD0100123427*\r"), QByteArray("@0AWD0123*\r"));
+    EXPECT_EQ(exchange(line, "@10WD0100123457*\r"), QByteArray("@10WD0153*\r"));
     EXPECT_EQ(exchange(line, "@00WD0100123456*\r"), QByteArray("@00WD0053*\r"));
 }
 

@@ -37,9 +37,7 @@ QStringList simulatorArguments(const QList<int> &units, const QStringList &passT
     if (!ownUnits && !units.isEmpty()) {
         QStringList list;
         for (int u : units) {
-            // The simulator reads a frame's two unit characters as hexadecimal, the host
-            // writes a unit's decimal digits there: unit 12 is the simulator's unit 0x12.
-            list << QString::number(stationCode(u));
+            list << QString::number(u);
         }
         args << QStringLiteral("--units") << list.join(QLatin1Char(','));
     }

@@ -27,7 +27,7 @@ const char kDescription[] =
     "End codes: 00 normal, 01 write in RUN mode, 13 FCS, 14 format, 15 entry number, 18 frame\n"
     "length (over 132 characters; over 280: no answer), A3/A4/A5/A8 in a later frame of a split\n"
     "write; an unknown header gets \"IC\". A unit answers only frames with its own unit number,\n"
-    "written as two hexadecimal characters (unit 10 is \"0A\"). Responses over 30 words (or 120\n"
+    "written as two decimal digits (unit 10 is \"10\"). Responses over 30 words (or 120\n"
     "flags) are split: each frame but the last ends with FCS and a bare CR and the next frame\n"
     "follows the host's bare CR. Split word writes are taken the same way.\n"
     "\n"

@@ -5,7 +5,8 @@
 namespace sim {
 
 QByteArray Unit::address() const {
-    return hex2(static_cast<quint8>(config.number & 0xFF));
+    // Unit numbers 00-31 are written as two decimal digits, as on the unit's own setting.
+    return QByteArray::number(config.number / 10 % 10) + QByteArray::number(config.number % 10);
 }
 
 } // namespace sim
