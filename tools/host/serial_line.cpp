@@ -1,5 +1,7 @@
 #include "serial_line.h"
 
+#include <QFileInfo>
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QSerialPort>
@@ -55,7 +57,9 @@ QString SerialLine::open(const PortSettings &s) {
         port_->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) &&
         port_->setParity(qtParity(s.parity)) &&
         port_->setStopBits(s.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop);
-    ok = ok && (framed || s.framingOptional);
+    // A pseudo-terminal (a simulator's line) has no character framing to set.
+    const bool pty = QFileInfo(s.name).canonicalFilePath().startsWith(QLatin1String("/dev/pts/"));
+    ok = ok && (framed || s.framingOptional || pty);
     if (!ok) {
         const QString why = port_->errorString();
         port_.reset();

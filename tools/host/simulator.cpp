@@ -89,7 +89,8 @@ QByteArray Simulator::stop() {
             process_.waitForFinished(kStopMs);
         }
     }
-    output_ += process_.readAllStandardOutput();
+    if (process_.isOpen())
+        output_ += process_.readAllStandardOutput();
     QByteArray out = output_;
     output_.clear();
     return out;

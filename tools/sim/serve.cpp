@@ -149,8 +149,13 @@ void Server::takeInput(Clock::time_point now) {
                 log("drop", QByteArray(), "reply dropped");
                 continue;
             }
+            // A paced line also carries the command at its speed: the host's bytes arrived at
+            // once here, but on the line the last of them arrives only after all have passed.
+            const Nanos inbound =
+                options_.pace ? charTime_ * exchange.received.bytes.size() : Nanos(0);
             Pending pending;
-            pending.due = now + turnaround_ + std::chrono::milliseconds(out.extraDelayMs);
+            pending.due =
+                now + inbound + turnaround_ + std::chrono::milliseconds(out.extraDelayMs);
             pending.bytes = out.bytes;
             pending.faults = faults;
             queue_.push_back(pending);
