@@ -95,11 +95,14 @@ TEST_F(MultiDrop, SilentUnitDoesNotStarveTheOthers) {
         const int to = plc::Line::addressee(s.frame);
         if (to != 0 && to != 2)
             continue;
-        ++reached[i / kPerBlock];
+        const int block = i / kPerBlock;
+        ++reached[block];
         if (s.frame.mid(3, 2) != "SC")
-            ++commands[i / kPerBlock];
-        if (s.frame.mid(3, 2) == "RD" && s.result == 1)
-            ++(to == 0 ? reads0 : reads2)[i / kPerBlock];
+            ++commands[block];
+        if (s.frame.mid(3, 2) == "RD" && s.result == 1) {
+            int *reads = to == 0 ? reads0 : reads2;
+            ++reads[block];
+        }
     }
     const auto fewest = [](const int *perBlock) {
         return *std::min_element(perBlock, perBlock + kBlocks);
