@@ -51,7 +51,7 @@ fuzz:
 	sh fuzz/run.sh $(SECONDS) $(BUILD_FUZZ)
 
 bench: deps
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCPMLINK_WERROR=ON
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench
 
