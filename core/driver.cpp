@@ -1,6 +1,7 @@
 // Construction, set-up and the host's queue and data entry points.
 #include "core/driver.h"
 
+#include "core/image_lock.h"
 #include "core/request.h"
 #include "image/access.h"
 #include "vars/address.h"
@@ -174,6 +175,7 @@ int Omron_C_CPM_Series::GetRegisterData(int areaType, const QString &addr, int s
     if (a < 0 || count > image::kMaxElements)
         return 0;
     const bool perStation = info->multiStation != 0;
+    core::yieldToCommunication(*this);
     QMutexLocker image(&imageLock);
     image::loadFromImage({LocalImage, stationImage, perStation}, areaType, a, station, count, out);
     return 1;

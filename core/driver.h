@@ -57,9 +57,12 @@ public:
     QMap<int, int> stationModeMap;    // communication thread: unit -> 0 switched, 1 pending
     std::atomic<NotifyCallback> notifyCallback{nullptr};
     std::atomic<int> callbackContext{0}; // kept, never used
-    QMutex listLock;
-    QMutex imageLock; // always taken after listLock when both are held
-    ComResult comResult; // communication thread
+    // Each lock on a cache line of its own: host threads hammering imageLock must not slow
+    // the communication thread's listLock and counters by sharing a line with them.
+    alignas(64) QMutex listLock;
+    alignas(64) QMutex imageLock; // always taken after listLock when both are held
+    alignas(64) std::atomic<int> imageLockWanted{0}; // the communication thread waits for it
+    alignas(64) ComResult comResult; // communication thread
     int cycleReadCount = 0;                 // listLock
     std::atomic<uint8_t> lastReplyFailed{0}; // written by the communication thread only
     image::PlainImage LocalImage;           // imageLock

@@ -1,5 +1,6 @@
 // DataCom: judging the reply to the frame in flight, retries, giving up, retiring requests.
 #include "core/engine.h"
+#include "core/image_lock.h"
 #include "core/request.h"
 #include "hostlink/area_table.h"
 #include "hostlink/frames.h"
@@ -23,7 +24,9 @@ void completeBitWrite(Omron_C_CPM_Series &d, uint16_t word) {
         writeHalf.frame, hostlink::applyBitWrite(word, writeHalf.request));
 }
 
-// Stores the data of a read reply into the image (listLock and imageLock held).
+// Decodes a read reply against the head frame and stores its items into the image. The
+// characters are taken apart before any lock is taken; storing holds listLock (a bit write's
+// pending half may be completed) and then imageLock.
 void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray &reply) {
     const SendFrame &head = *d.sendList.first();
     const VarInfo &req = head.request;
@@ -35,8 +38,12 @@ void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArra
             ? hostlink::decodeFlagGroups(reply, head.dataOffset, head.dataLength)
             : hostlink::decodeWords(reply, head.dataOffset, head.dataLength);
     const bool perStation = info.multiStation != 0;
-    image::storeReadItems({d.LocalImage, d.stationImage, perStation}, req.areaType, req.address,
-                          req.station, items);
+    QMutexLocker lists(&d.listLock);
+    {
+        PriorityImageLock image(d);
+        image::storeReadItems({d.LocalImage, d.stationImage, perStation}, req.areaType,
+                              req.address, req.station, items);
+    }
     if (kind != hostlink::AreaKind::Bits)
         return;
     // A bit read answers the read half of a bit write, if one is in flight.
@@ -50,12 +57,6 @@ void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArra
     }
     if (!perStation)
         completeBitWrite(d, last);
-}
-
-void decodeLocked(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray &reply) {
-    QMutexLocker lists(&d.listLock);
-    QMutexLocker image(&d.imageLock);
-    decodeReadReply(d, info, reply);
 }
 
 // Judges the reply to the head frame; returns the result code of the exchange.
@@ -72,7 +73,7 @@ int32_t judgeReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray 
     if (!other) {
         switch (check) {
         case ReplyCheck::ReadData:
-            decodeLocked(d, info, reply);
+            decodeReadReply(d, info, reply);
             return static_cast<int32_t>(ResultCode::Success);
         case ReplyCheck::WriteDone:
             return static_cast<int32_t>(ResultCode::Success);
@@ -86,7 +87,7 @@ int32_t judgeReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray 
         return withOffset(ResultCode::RefusedOtherTag, id);
     if (head.request.bitWriteMark != -1)
         return static_cast<int32_t>(ResultCode::SuccessOtherTag);
-    decodeLocked(d, info, reply);
+    decodeReadReply(d, info, reply);
     return static_cast<int32_t>(info.framesDone == 1 ? ResultCode::SuccessOtherTag
                                                      : ResultCode::Success);
 }

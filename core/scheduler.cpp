@@ -1,6 +1,7 @@
 // ComCommunication: which request goes on the line next, and the frames it becomes.
 #include "binlink/frames.h"
 #include "core/engine.h"
+#include "core/image_lock.h"
 #include "core/request.h"
 #include "hostlink/area_table.h"
 #include "hostlink/frames.h"
@@ -24,7 +25,7 @@ void expectFrames(ComInfo &info, int frames) {
 
 // Stores a written value into the image at once (listLock held, so imageLock comes second).
 void storeWritten(Omron_C_CPM_Series &d, const ComInfo &info, const VarInfo &v) {
-    QMutexLocker image(&d.imageLock);
+    PriorityImageLock image(d);
     image::storeVarToImage({d.LocalImage, d.stationImage, info.multiStation != 0}, v);
 }
 

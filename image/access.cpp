@@ -105,27 +105,42 @@ void storePerStation(StationImage &st, const VarInfo &v, View view) {
     }
 }
 
-uint8_t loadPlain(PlainImage &img, int a, long long n, View view, int half) {
+// Loads c elements from the plain image into o (already c or 2c bytes long).
+void loadPlain(PlainImage &img, int a, long long s, int c, View view, char *o) {
     switch (view) {
     case View::Bits: {
-        const uint16_t *w = n >= 0 ? wordAt(img, a, n / 16) : nullptr;
-        return w ? (*w >> (n % 16)) & 1 : 0;
+        const Area<uint16_t> area = wordArea(img, a);
+        for (int i = 0; i < c; ++i) {
+            const long long n = s + i;
+            const uint16_t *w = n >= 0 ? area.at(n / 16) : nullptr;
+            o[i] = static_cast<char>(w ? (*w >> (n % 16)) & 1 : 0);
+        }
+        break;
     }
     case View::Flags: {
-        const uint8_t *b = n >= 0 ? flagByteAt(img, a, n / 8) : nullptr;
-        return b ? (*b >> (n % 8)) & 1 : 0;
+        const Area<uint8_t> area = flagArea(img, a);
+        for (int i = 0; i < c; ++i) {
+            const long long n = s + i;
+            const uint8_t *b = n >= 0 ? area.at(n / 8) : nullptr;
+            o[i] = static_cast<char>(b ? (*b >> (n % 8)) & 1 : 0);
+        }
+        break;
     }
     case View::Words: {
-        const uint16_t *w = wordAt(img, a, n);
-        return w ? static_cast<uint8_t>(half == 0 ? *w & 0xFF : *w >> 8) : 0;
+        const Area<uint16_t> area = wordArea(img, a);
+        for (int k = 0; k < c; ++k) {
+            const uint16_t *w = area.at(s + k);
+            o[2 * k] = static_cast<char>(w ? *w & 0xFF : 0);
+            o[2 * k + 1] = static_cast<char>(w ? *w >> 8 : 0);
+        }
+        break;
     }
     case View::None:
         break;
     }
-    return 0;
 }
 
-uint8_t loadPerStation(StationImage &st, int a, int t, long long n, View view, int half) {
+uint8_t loadPerStation(StationImage &st, int a, int t, long long n, View view) {
     if (n < 0 || n > INT32_MAX)
         return 0;
     switch (view) {
@@ -138,10 +153,7 @@ uint8_t loadPerStation(StationImage &st, int a, int t, long long n, View view, i
         const QByteArray &value = st.at(st.findStationRecord(t, a, int(n & ~7LL))).value;
         return value.isEmpty() ? 0 : (static_cast<uint8_t>(value[0]) >> (n % 8)) & 1;
     }
-    case View::Words: {
-        const QByteArray &value = st.at(st.findStationRecord(t, a, int(n))).value;
-        return value.size() >= 2 ? static_cast<uint8_t>(value[half]) : 0;
-    }
+    case View::Words:
     case View::None:
         break;
     }
@@ -170,18 +182,25 @@ void loadFromImage(LocalImageView img, int areaType, int start, int station, int
     if (out.size() < bytes)
         out.append(QByteArray(bytes - out.size(), '\0'));
     char *o = out.data();
+    if (!img.perStation) {
+        loadPlain(img.plain, areaType, start, c, view, o);
+        return;
+    }
     for (int i = 0; i < c; ++i) {
         const long long n = static_cast<long long>(start) + i;
         if (view == View::Words) {
-            for (int half = 0; half < 2; ++half) {
-                o[2 * i + half] = static_cast<char>(
-                    img.perStation ? loadPerStation(img.stations, areaType, station, n, view, half)
-                                   : loadPlain(img.plain, areaType, n, view, half));
+            // One look-up per word: both bytes come from the same record.
+            o[2 * i] = o[2 * i + 1] = 0;
+            if (n < 0 || n > INT32_MAX)
+                continue;
+            const QByteArray &value =
+                img.stations.at(img.stations.findStationRecord(station, areaType, int(n))).value;
+            if (value.size() >= 2) {
+                o[2 * i] = value[0];
+                o[2 * i + 1] = value[1];
             }
         } else {
-            o[i] = static_cast<char>(img.perStation
-                                         ? loadPerStation(img.stations, areaType, station, n, view, 0)
-                                         : loadPlain(img.plain, areaType, n, view, 0));
+            o[i] = static_cast<char>(loadPerStation(img.stations, areaType, station, n, view));
         }
     }
 }

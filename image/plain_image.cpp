@@ -3,43 +3,40 @@
 namespace image {
 
 namespace {
-template <typename T, int N>
-T *checked(T (&array)[N], long long index) {
-    return index >= 0 && index < N ? &array[index] : nullptr;
-}
+template <typename T, int N> Area<T> whole(T (&array)[N]) { return {array, N}; }
 } // namespace
 
-uint16_t *wordAt(PlainImage &img, int areaType, long long index) {
+Area<uint16_t> wordArea(PlainImage &img, int areaType) {
     switch (areaType) {
     case 0:
     case 6:
-        return checked(img.irSrImage, index);
+        return whole(img.irSrImage);
     case 1:
     case 7:
-        return checked(img.hrImage, index);
+        return whole(img.hrImage);
     case 2:
     case 8:
-        return checked(img.lrImage, index);
+        return whole(img.lrImage);
     case 3:
     case 9:
-        return checked(img.arImage, index);
+        return whole(img.arImage);
     case 10:
-        return checked(img.dmImage, index);
+        return whole(img.dmImage);
     case 11:
-        return checked(img.tcPvImage, index);
+        return whole(img.tcPvImage);
     default:
-        return nullptr;
+        return {};
     }
 }
 
-uint8_t *flagByteAt(PlainImage &img, int areaType, long long index) {
+Area<uint8_t> flagArea(PlainImage &img, int areaType) {
     switch (areaType) {
     case 4:
-        return checked(img.tcFlagImage4, index);
+        return whole(img.tcFlagImage4);
     case 5:
-        return checked(img.tcFlagImage5, index);
+        return whole(img.tcFlagImage5);
     default:
-        return nullptr;
+        return {};
     }
 }
 

@@ -27,11 +27,24 @@ struct PlainImage {
     uint16_t tcPvImage[kTcPvWords] = {};
 };
 
-// Word `index` of the word array behind `areaType` (0-3, 6-11), or null when the area has no
-// word array or the index lies outside it. Every word access of the image goes through here.
-uint16_t *wordAt(PlainImage &img, int areaType, long long index);
-// Byte `index` of the flag array behind `areaType` (4, 5), or null outside it.
-uint8_t *flagByteAt(PlainImage &img, int areaType, long long index);
+// The array behind an area type; empty (null, 0) when the area type has none of that kind.
+template <typename T> struct Area {
+    T *base = nullptr;
+    int size = 0;
+    // Element `index`, or null when it lies outside the array.
+    T *at(long long index) const { return index >= 0 && index < size ? base + index : nullptr; }
+};
+// The word array behind `areaType` (0-3, 6-11). Every word access of the image goes through it.
+Area<uint16_t> wordArea(PlainImage &img, int areaType);
+// The flag array behind `areaType` (4, 5).
+Area<uint8_t> flagArea(PlainImage &img, int areaType);
+
+inline uint16_t *wordAt(PlainImage &img, int areaType, long long index) {
+    return wordArea(img, areaType).at(index);
+}
+inline uint8_t *flagByteAt(PlainImage &img, int areaType, long long index) {
+    return flagArea(img, areaType).at(index);
+}
 
 } // namespace image
 

@@ -5,7 +5,16 @@
 namespace image {
 
 uint qHash(const StationKey &key, uint seed) {
-    return ::qHash(qMakePair(qMakePair(key.station, key.areaType), key.elementNo), seed);
+    // Qt's pair hashes XOR their parts, so (station, element) and (element, station) collide;
+    // the three fields are mixed into 64 bits first (splitmix64's finaliser).
+    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(key.station)) << 40) ^
+                 (static_cast<uint64_t>(static_cast<uint32_t>(key.areaType)) << 32) ^
+                 static_cast<uint32_t>(key.elementNo);
+    h ^= seed;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    h ^= h >> 31;
+    return static_cast<uint>(h ^ (h >> 32));
 }
 
 StationImage::~StationImage() { qDeleteAll(records); }

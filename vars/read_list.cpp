@@ -14,10 +14,11 @@ constexpr long long kMaxBlockSize = 1 << 24;
 
 long long ceilDiv(long long a, long long b) { return a / b + (a % b != 0 ? 1 : 0); }
 
-// Appends the blocks of `total` units: `size` units each, the last one the remainder, block i
-// starting at start + i * step. Blocks past the largest address are not made.
-void cutBlocks(std::vector<VarInfo> &out, VarInfo &tmpl, long long start, long long total,
-               long long size, long long step) {
+// Calls emit(address, count) for the blocks of `total` units: `size` units each, the last one
+// the remainder, block i starting at start + i * step. Blocks past the largest address are not
+// made.
+template <typename Emit>
+void cutBlocks(long long start, long long total, long long size, long long step, Emit emit) {
     if (total <= 0)
         return;
     const long long q = total / size;
@@ -28,9 +29,7 @@ void cutBlocks(std::vector<VarInfo> &out, VarInfo &tmpl, long long start, long l
         const long long address = start + i * step;
         if (address > kMaxRequestAddress)
             break;
-        tmpl.address = static_cast<int32_t>(address);
-        tmpl.count = static_cast<int32_t>(i == blocks - 1 ? last : size);
-        out.push_back(tmpl);
+        emit(static_cast<int32_t>(address), static_cast<int32_t>(i == blocks - 1 ? last : size));
     }
 }
 
@@ -40,17 +39,46 @@ int groupOf(int areaType) {
     return kGroups[areaType];
 }
 
-void sortByAddress(std::vector<VarInfo> &list) {
+// One block of a group list before merging: its range and the variable it came from, whose
+// area type and texts the entry takes if the block opens one.
+struct Range {
+    int32_t address;
+    int32_t count;
+    int32_t def;
+};
+
+void sortByAddress(std::vector<Range> &list) {
     // Stable: of two ranges at one address the one listed first opens the block.
     std::stable_sort(list.begin(), list.end(),
-                     [](const VarInfo &a, const VarInfo &b) { return a.address < b.address; });
+                     [](const Range &a, const Range &b) { return a.address < b.address; });
 }
 
+// Builds readList entries from the template and the variables' own fields.
+class EntryMaker {
+public:
+    EntryMaker(const QList<ReadVarDef *> &defs, const VarInfo &tmpl) : defs_(defs), tmpl_(tmpl) {}
+    VarInfo make(const Range &r) const {
+        const ReadVarDef &def = *defs_[r.def];
+        VarInfo e = tmpl_;
+        e.areaType = def.areaType;
+        e.addressText = def.addressText;
+        e.auxText = def.auxText;
+        e.address = r.address;
+        e.count = r.count;
+        return e;
+    }
+
+private:
+    const QList<ReadVarDef *> &defs_;
+    const VarInfo &tmpl_;
+};
+
 // Merges sorted word ranges into blocks of at most B words; gaps inside a block are read along.
-void mergeWords(std::vector<VarInfo> &out, const std::vector<VarInfo> &group, long long B) {
+void mergeWords(std::vector<VarInfo> &out, const std::vector<Range> &group, long long B,
+                const EntryMaker &maker) {
     if (group.empty())
         return;
-    out.push_back(group[0]);
+    out.push_back(maker.make(group[0]));
     long long S = group[0].address;
     long long C = group[0].count;
     for (size_t k = 1; k < group.size(); ++k) {
@@ -63,7 +91,7 @@ void mergeWords(std::vector<VarInfo> &out, const std::vector<VarInfo> &group, lo
             out.back().count = static_cast<int32_t>(span);
             C = span;
         } else {
-            out.push_back(group[k]);
+            out.push_back(maker.make(group[k]));
             S = a;
             C = n;
         }
@@ -72,20 +100,21 @@ void mergeWords(std::vector<VarInfo> &out, const std::vector<VarInfo> &group, lo
 
 // A flag range (first flag, number of flags) as read units: the group of eight that holds the
 // first flag, and the number of groups up to the last one.
-void toFlagGroups(VarInfo &e) {
-    const long long a = e.address;
-    const long long n = e.count;
-    e.address = static_cast<int32_t>((a / 8) * 8);
-    e.count = static_cast<int32_t>(ceilDiv(a % 8 + n, 8));
+Range toFlagGroups(Range r) {
+    const long long a = r.address;
+    const long long n = r.count;
+    r.address = static_cast<int32_t>((a / 8) * 8);
+    r.count = static_cast<int32_t>(ceilDiv(a % 8 + n, 8));
+    return r;
 }
 
 // Merges sorted flag ranges (in flags) into blocks of groups spanning at most 8 * B flags.
-void mergeFlags(std::vector<VarInfo> &out, const std::vector<VarInfo> &group, long long B) {
+void mergeFlags(std::vector<VarInfo> &out, const std::vector<Range> &group, long long B,
+                const EntryMaker &maker) {
     if (group.empty())
         return;
-    VarInfo first = group[0];
-    toFlagGroups(first);
-    out.push_back(first);
+    const Range first = toFlagGroups(group[0]);
+    out.push_back(maker.make(first));
     long long S = first.address;
     long long C = first.count;
     for (size_t k = 1; k < group.size(); ++k) {
@@ -98,9 +127,8 @@ void mergeFlags(std::vector<VarInfo> &out, const std::vector<VarInfo> &group, lo
             C = ceilDiv(span, 8);
             out.back().count = static_cast<int32_t>(C);
         } else {
-            VarInfo e = group[k];
-            toFlagGroups(e);
-            out.push_back(e);
+            const Range e = toFlagGroups(group[k]);
+            out.push_back(maker.make(e));
             S = e.address;
             C = e.count;
         }
@@ -126,7 +154,6 @@ struct BlockKeyHash {
 void rebuildMultiStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &defs,
                          VarInfo &tmpl, long long B) {
     std::unordered_set<BlockKey, BlockKeyHash> listed;
-    std::vector<VarInfo> blocks;
     for (const ReadVarDef *def : defs) {
         if (!def || def->length < 0)
             continue;
@@ -153,43 +180,44 @@ void rebuildMultiStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &d
             units = n;
             step = B;
         }
-        blocks.clear();
-        cutBlocks(blocks, tmpl, start, units, B, step);
-        for (const VarInfo &b : blocks) {
-            if (listed.insert({b.station, b.areaType, b.address, b.count}).second)
-                out.push_back(b);
-        }
+        cutBlocks(start, units, B, step, [&](int32_t address, int32_t count) {
+            if (listed.insert({tmpl.station, tmpl.areaType, address, count}).second) {
+                tmpl.address = address;
+                tmpl.count = count;
+                out.push_back(tmpl);
+            }
+        });
     }
 }
 
 void rebuildSingleStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &defs,
                           VarInfo &tmpl, long long B, int defaultStation) {
-    std::array<std::vector<VarInfo>, 8> groups;
-    for (const ReadVarDef *def : defs) {
+    std::array<std::vector<Range>, 8> groups;
+    for (int i = 0; i < defs.size(); ++i) {
+        const ReadVarDef *def = defs[i];
         if (!def || def->length < 0 || def->areaType > 11)
             continue;
         const int v = convertAddress(def->areaType, def->addressText);
         if (v < 0)
             continue;
-        tmpl.station = defaultStation;
-        tmpl.areaType = def->areaType;
-        tmpl.addressText = def->addressText;
-        tmpl.auxText = def->auxText;
         const long long n = def->length;
-        std::vector<VarInfo> &group = groups[groupOf(def->areaType)];
+        std::vector<Range> &group = groups[groupOf(def->areaType)];
+        auto add = [&](int32_t address, int32_t count) { group.push_back({address, count, i}); };
         if (def->areaType <= 3)
-            cutBlocks(group, tmpl, v / 16, ceilDiv(v % 16 + n, 16), B, B);
+            cutBlocks(v / 16, ceilDiv(v % 16 + n, 16), B, B, add);
         else if (def->areaType <= 5)
-            cutBlocks(group, tmpl, v, n, 8 * B, 8 * B); // still in flags, not yet aligned
+            cutBlocks(v, n, 8 * B, 8 * B, add); // still in flags, not yet aligned
         else
-            cutBlocks(group, tmpl, v, n, B, B);
+            cutBlocks(v, n, B, B, add);
     }
-    for (std::vector<VarInfo> &group : groups)
+    tmpl.station = defaultStation;
+    const EntryMaker maker(defs, tmpl);
+    for (std::vector<Range> &group : groups)
         sortByAddress(group);
-    mergeFlags(out, groups[0], B);
-    mergeFlags(out, groups[1], B);
+    mergeFlags(out, groups[0], B, maker);
+    mergeFlags(out, groups[1], B, maker);
     for (int g = 2; g < 8; ++g)
-        mergeWords(out, groups[g], B);
+        mergeWords(out, groups[g], B, maker);
 }
 
 } // namespace
