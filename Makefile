@@ -4,12 +4,13 @@ BUILD_I386 ?= build-i386
 BUILD_SAN  ?= build-asan
 BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
+BUILD_CLANG ?= build-clang
 JOBS       ?= $(shell nproc)
 SECONDS    ?= 60
 SOAK_SECONDS ?= 300
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo test-i386 test-sanitize fuzz bench soak clean
+.PHONY: all deps build test demo test-i386 test-clang test-sanitize fuzz bench soak package clean
 
 all: build
 
@@ -36,6 +37,15 @@ test-i386:
 	cmake --build $(BUILD_I386) -j $(JOBS)
 	cd $(BUILD_I386) && ctest --output-on-failure -j $(JOBS) -L driver
 
+test-clang:
+	@sh scripts/install-deps.sh base fuzz
+	cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+	cmake --build $(BUILD_CLANG) -j $(JOBS)
+	cd $(BUILD_CLANG) && ctest --output-on-failure -j $(JOBS)
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 test-sanitize: deps
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCPMLINK_SANITIZE=address,undefined -DCPMLINK_BUILD_BENCH=OFF
 	cmake --build $(BUILD_SAN) -j $(JOBS)
@@ -60,4 +70,4 @@ soak: build
 	    --seconds $(SOAK_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_I386) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) build-bench
+	rm -rf $(BUILD) $(BUILD_CLANG) $(BUILD_I386) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) build-bench
