@@ -10,7 +10,7 @@ SECONDS    ?= 60
 SOAK_SECONDS ?= 300
 CMAKE_ARGS ?=
 
-.PHONY: all deps build test demo test-i386 test-clang test-sanitize fuzz bench soak package clean
+.PHONY: all deps build test demo test-i386 test-clang test-sanitize fuzz bench soak package check-install clean
 
 all: build
 
@@ -44,7 +44,11 @@ test-clang:
 	cd $(BUILD_CLANG) && ctest --output-on-failure -j $(JOBS)
 
 package: build
+	@sh scripts/install-deps.sh package
 	cd $(BUILD) && cpack -G DEB
+
+check-install: build
+	sh scripts/check-install.sh $(BUILD)
 
 test-sanitize: deps
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCPMLINK_SANITIZE=address,undefined -DCPMLINK_BUILD_BENCH=OFF

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages a build needs, when they are missing.
-#   scripts/install-deps.sh [base] [i386] [fuzz] [tools]
+#   scripts/install-deps.sh [base] [i386] [fuzz] [tools] [package]
 # As root it runs apt-get itself, otherwise through sudo when that is available; else it prints
 # the exact command to run and stops.
 set -eu
@@ -14,6 +14,7 @@ for g in $groups; do
     i386) pkgs="$pkgs g++-multilib libqt5core5a:i386"; need_i386=yes ;;
     fuzz) pkgs="$pkgs clang libclang-rt-14-dev" ;;
     tools) pkgs="$pkgs valgrind libmodbus-dev" ;;
+    package) pkgs="$pkgs dpkg-dev file" ;;
     *) echo "install-deps: unknown group '$g'" >&2; exit 2 ;;
     esac
 done

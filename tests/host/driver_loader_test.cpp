@@ -36,9 +36,13 @@ TEST(DriverLoader, ReportsAFileThatIsNoLibrary) {
         << error.toStdString();
 }
 
-TEST(DriverLoader, LooksBesideTheBinaryDirectory) {
-    EXPECT_EQ(defaultDriverPaths(QStringLiteral("/opt/x/build/bin")),
-              QStringList({"/opt/x/build/lib/libcpmlink.so", "/opt/x/build/bin/libcpmlink.so"}));
+TEST(DriverLoader, LooksInTheLibraryDirectoryBesideTheBinaries) {
+    const QStringList paths = defaultDriverPaths(QStringLiteral("/opt/x/bin"));
+    EXPECT_EQ(paths.first(), QStringLiteral("/opt/x/" CPMLINK_TEST_LIBDIR "/libcpmlink.so.1"))
+        << "the SONAME in the configured library directory comes first";
+    EXPECT_TRUE(paths.contains(QStringLiteral("/opt/x/lib/libcpmlink.so.1")));
+    EXPECT_TRUE(paths.contains(QStringLiteral("/opt/x/lib/libcpmlink.so")));
+    EXPECT_EQ(paths.last(), QStringLiteral("/opt/x/bin/libcpmlink.so"));
 }
 
 } // namespace

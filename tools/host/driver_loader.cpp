@@ -84,9 +84,19 @@ void DriverLibrary::unload() {
 }
 
 QStringList defaultDriverPaths(const QString &binaryDir) {
+    // The build tree and an installation under a prefix: the library directory beside bin/
+    // (lib/<multiarch> on a /usr install), by its SONAME first, then the development name.
     const QDir dir(binaryDir);
-    return {QDir::cleanPath(dir.filePath(QStringLiteral("../lib/libcpmlink.so"))),
-            QDir::cleanPath(dir.filePath(QStringLiteral("libcpmlink.so")))};
+    QStringList paths;
+    for (const QString &libDir : {QStringLiteral(CPMLINK_HOST_LIBDIR), QStringLiteral("lib")}) {
+        for (const QString &name : {QStringLiteral("libcpmlink.so.1"), QStringLiteral("libcpmlink.so")}) {
+            const QString path = QDir::cleanPath(dir.filePath(QStringLiteral("../%1/%2").arg(libDir, name)));
+            if (!paths.contains(path))
+                paths << path;
+        }
+    }
+    paths << QDir::cleanPath(dir.filePath(QStringLiteral("libcpmlink.so")));
+    return paths;
 }
 
 } // namespace host

@@ -4,12 +4,21 @@
 
 #include <QDeadlineTimer>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace host {
 
 namespace {
 constexpr int kStartMs = 5000;
 constexpr int kStopMs = 2000;
 } // namespace
+
+void SimulatorProcess::setupChildProcess() {
+    // Runs in the child before exec: a host that dies without stopping its simulator (killed,
+    // or by SIGPIPE on a closed output) takes the simulator with it.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 Simulator::Simulator() {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -10,6 +10,12 @@
 
 namespace host {
 
+// The simulator's process; it ends with the host, even when the host is killed.
+class SimulatorProcess : public QProcess {
+protected:
+    void setupChildProcess() override;
+};
+
 class Simulator : public QObject {
     Q_OBJECT
 
@@ -24,7 +30,7 @@ public:
     QByteArray stop();
 
 private:
-    QProcess process_;
+    SimulatorProcess process_;
     QByteArray output_;
 };
 
