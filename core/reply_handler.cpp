@@ -115,7 +115,7 @@ void retireServed(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) 
     case 0:
         if (!d.readList.isEmpty()) {
             copyIntoResult(d.comResult, *d.readList.first());
-            d.readList.move(0, d.readList.size() - 1); // cyclic reads go round
+            d.readList.append(d.readList.takeFirst()); // cyclic reads go round; constant time
         }
         break;
     case 1:

@@ -128,7 +128,7 @@ void serveNext(Omron_C_CPM_Series &d, ComInfo &info, Notices &notices) {
             r.requestSource = 0;
             const VarInfo &v = *d.readList.first();
             if (!fitsRead(info, v)) {
-                d.readList.move(0, d.readList.size() - 1); // cyclic reads stay listed
+                d.readList.append(d.readList.takeFirst()); // cyclic reads stay listed
                 ++unsendableReads;
                 continue;
             }
