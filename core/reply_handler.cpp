@@ -7,7 +7,9 @@
 #include "hostlink/reply.h"
 #include "image/access.h"
 
+#include <QHash>
 #include <QMutexLocker>
+#include <QPair>
 
 namespace core {
 
@@ -138,22 +140,34 @@ void retireServed(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) 
 }
 
 // After giving up: the queued writes and one-shot reads of the failed unit (of every unit with
-// one station per line) go, each ended host read reported as failed (listLock held).
+// one station per line) go, each ended host read reported as failed (listLock held). One pass
+// over each queue, however long: the entries left per host request are counted first.
 void dropQueuedAfterGiveUp(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) {
     const bool perUnit = info.multiStation != 0;
     const int32_t unit = d.comResult.station;
-    for (int i = 0; i < d.onceReadList.size();) {
-        if (!perUnit || d.onceReadList[i]->station == unit)
-            dropOnceRead(d, info, i, ReadOutcome::Failed, notices);
-        else
-            ++i;
+    QHash<QPair<int32_t, int32_t>, int> queued;
+    for (const VarInfo *e : d.onceReadList)
+        ++queued[qMakePair(e->requestId, e->requestSub)];
+    QList<VarInfo *> keptReads;
+    for (VarInfo *e : d.onceReadList) {
+        if (perUnit && e->station != unit) {
+            keptReads.append(e);
+            continue;
+        }
+        if (--queued[qMakePair(e->requestId, e->requestSub)] == 0 &&
+            e->configTag == info.configTag)
+            notices.push_back({e->requestId, e->requestSub, ReadOutcome::Failed});
+        delete e;
     }
-    for (int i = 0; i < d.writeList.size();) {
-        if (!perUnit || d.writeList[i]->station == unit)
-            retireAt(d.writeList, i);
+    d.onceReadList.swap(keptReads);
+    QList<VarInfo *> keptWrites;
+    for (VarInfo *e : d.writeList) {
+        if (perUnit && e->station != unit)
+            keptWrites.append(e);
         else
-            ++i;
+            delete e;
     }
+    d.writeList.swap(keptWrites);
 }
 
 // A failed exchange: counted, and repeated while the count is within the limit. Returns true

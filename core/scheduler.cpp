@@ -81,6 +81,9 @@ bool fitsRead(const ComInfo &info, const VarInfo &v) {
 void buildWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
     if (info.binaryMode != 0) {
         appendFrame(d, binlink::buildBinaryWriteFrame(v));
+        // One frame, like every other request: counters left over from a bit write given up at
+        // its read half would otherwise hold this write back as "frame 1 of 2" and send it again.
+        expectFrames(info, 1);
         storeWritten(d, info, v); // binary writes reach the image whatever the line did last
     } else {
         throughModeGate(d, info, v, buildHostLinkWrite);

@@ -76,4 +76,54 @@ TEST_F(BinaryExchange, WritesReachTheUnit) {
     EXPECT_EQ(unit().word('H', 12), 0x0020);
 }
 
+// A bit write given up at its read half leaves the frame counters at "1 of 2 expected, none
+// done"; a binary write built after the switch to binary frames is one frame all the same, so
+// its reply retires it and it is sent once.
+TEST(BinaryAfterHostLink, WriteAfterAnAbandonedBitWriteIsSentOnce) {
+    ComInfo info{};
+    info.blockSize = 10;
+    info.retryLimit = 0;
+    Omron_C_CPM_Series d;
+    d.SetComInfo(&info);
+    plc::Line line;
+    line.add(0);
+    auto round = [&]() -> int {
+        const SendFrame *f = d.ComCommunication();
+        if (!f)
+            return -1;
+        const QByteArray reply = line.transact(f->frame);
+        return d.DataCom(&reply, reply.size())->resultCode;
+    };
+    VarInfo bit; // bit 5 of HR word 12
+    bit.direction = 1;
+    bit.areaType = 1;
+    bit.address = 197;
+    bit.count = 1;
+    bit.data = QByteArray(1, 1);
+    ASSERT_EQ(d.AddListWriteVar(bit, 0), 1);
+    ASSERT_EQ(round(), 1); // "SC02"
+    ASSERT_NE(d.ComCommunication(), nullptr); // the read half
+    EXPECT_EQ(d.DataCom(nullptr, 0)->resultCode, 41); // given up
+    ASSERT_EQ(info.framesExpected, 2);
+
+    info.binaryMode = 1;
+    VarInfo w;
+    w.direction = 1;
+    w.areaType = 10;
+    w.address = 100;
+    w.count = 1;
+    w.data = QByteArray::fromHex("3412");
+    ASSERT_EQ(d.AddListWriteVar(w, 1), 1);
+    int sent = 0;
+    for (int i = 0; i < 4 && !d.writeList.isEmpty(); ++i) {
+        const SendFrame *f = d.ComCommunication();
+        ASSERT_NE(f, nullptr);
+        ++sent;
+        const QByteArray reply("@00WD0053*\r");
+        EXPECT_EQ(d.DataCom(&reply, reply.size())->resultCode, 1);
+    }
+    EXPECT_EQ(sent, 1);
+    EXPECT_TRUE(d.writeList.isEmpty());
+}
+
 } // namespace
