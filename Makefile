@@ -64,7 +64,8 @@ fuzz:
 	@sh scripts/install-deps.sh base fuzz
 	sh fuzz/run.sh $(SECONDS) $(BUILD_FUZZ)
 
-bench: deps
+bench:
+	@sh scripts/install-deps.sh base tools
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCPMLINK_WERROR=ON
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench

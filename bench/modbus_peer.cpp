@@ -4,6 +4,9 @@
 //
 //   modbus_peer [TRANSACTIONS] [--json FILE]
 //
+// bench/hostlink_peer does the same with the driver's host loop against cpmlink-sim; run.sh
+// runs the two in alternation.
+//
 // The server is a forked child on the master side of the pair; the client, this process, opens
 // the slave side by its path. The client's CPU time (user + system, getrusage) per transaction
 // is the figure to compare with the host loop's; the server's is reported beside it.
@@ -41,6 +44,27 @@ double cpuSeconds(int who) {
     getrusage(who, &u);
     auto s = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
     return s(u.ru_utime) + s(u.ru_stime);
+}
+
+// User and system CPU apart, for telling the library's share from the kernel's.
+struct CpuSplit {
+    double user = 0;
+    double system = 0;
+};
+CpuSplit cpuSplit(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    auto s = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return {s(u.ru_utime), s(u.ru_stime)};
+}
+
+std::string loadAverage() {
+    double l[3] = {0, 0, 0};
+    if (getloadavg(l, 3) != 3)
+        return "?";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f", l[0], l[1], l[2]);
+    return buf;
 }
 
 // The server: answers on the master side until the slave side has been closed by everyone.
@@ -90,7 +114,7 @@ bool readOnce(modbus_t *ctx) {
 } // namespace
 
 int main(int argc, char **argv) {
-    long transactions = 20000;
+    long transactions = 10000;
     const char *jsonPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--json") == 0 && i + 1 < argc) {
@@ -145,14 +169,14 @@ int main(int argc, char **argv) {
         bool ok = true;
         for (int i = 0; ok && i < kWarmUp; ++i)
             ok = readOnce(ctx);
-        const double cpu0 = cpuSeconds(RUSAGE_SELF);
+        const CpuSplit cpu0 = cpuSplit(RUSAGE_SELF);
         const auto t0 = std::chrono::steady_clock::now();
         long done = 0;
         for (; ok && done < transactions; ++done)
             ok = readOnce(ctx);
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const double cpu = cpuSeconds(RUSAGE_SELF) - cpu0;
+        const CpuSplit cpu1 = cpuSplit(RUSAGE_SELF);
         modbus_close(ctx);
         modbus_free(ctx);
         ctx = nullptr;
@@ -165,14 +189,17 @@ int main(int argc, char **argv) {
                          modbus_strerror(errno));
         } else {
             const double tps = done / wall;
-            const double clientUs = 1e6 * cpu / done;
+            const double userUs = 1e6 * (cpu1.user - cpu0.user) / done;
+            const double systemUs = 1e6 * (cpu1.system - cpu0.system) / done;
+            const double clientUs = userUs + systemUs;
             const double serverUs = 1e6 * serverCpu / (done + kWarmUp);
             std::printf("modbus RTU over a pseudo-terminal, %d registers per read, %d 8N1\n",
                         kRegisters, kBaud);
             std::printf("  transactions            %ld\n", done);
             std::printf("  wall time               %.3f s\n", wall);
             std::printf("  transactions per second %.0f\n", tps);
-            std::printf("  client CPU per txn      %.2f us\n", clientUs);
+            std::printf("  client CPU per txn      %.2f us (user %.2f, system %.2f)\n", clientUs,
+                        userUs, systemUs);
             std::printf("  server CPU per txn      %.2f us (whole run)\n", serverUs);
             if (jsonPath) {
                 if (FILE *f = std::fopen(jsonPath, "w")) {
@@ -181,8 +208,12 @@ int main(int argc, char **argv) {
                                  "  \"baud\": %d,\n  \"seconds\": %.6f,\n"
                                  "  \"transactions_per_second\": %.1f,\n"
                                  "  \"client_cpu_us_per_transaction\": %.3f,\n"
-                                 "  \"server_cpu_us_per_transaction\": %.3f\n}\n",
-                                 done, kRegisters, kBaud, wall, tps, clientUs, serverUs);
+                                 "  \"client_user_us_per_transaction\": %.3f,\n"
+                                 "  \"client_system_us_per_transaction\": %.3f,\n"
+                                 "  \"server_cpu_us_per_transaction\": %.3f,\n"
+                                 "  \"load_avg\": \"%s\"\n}\n",
+                                 done, kRegisters, kBaud, wall, tps, clientUs, userUs, systemUs,
+                                 serverUs, loadAverage().c_str());
                     std::fclose(f);
                 }
             }

@@ -11,8 +11,20 @@
 # override them, for example --benchmark_repetitions=1 or --benchmark_filter=GetRegisterData.
 # Each executable prints its own table and writes BUILD_DIR/bench/<name>.json; the summary
 # (also kept as BUILD_DIR/bench/summary.md) works every ratio out from those files, so each
-# figure compares runs of the same invocation. MODBUS_TRANSACTIONS (default 20000) sets the
-# length of the Modbus RTU pair's run.
+# figure compares runs of the same invocation.
+#
+# Then the programs that run the host loop against cpmlink-sim on a pseudo-terminal (they need
+# the tools of the build: BUILD_DIR/bin/cpmlink-sim and BUILD_DIR/lib/libcpmlink.so.1):
+# paced_cycle, the read cycle of a 200-variable screen on a line paced at 19200 bit/s
+# (PACED_CYCLES cycles per configuration, default 20, in PACED_ROUNDS interleaved rounds,
+# default 4), and the side-by-side pair, modbus_peer and hostlink_peer in alternation for
+# PEER_ROUNDS rounds (default 3) of PEER_TRANSACTIONS transactions each (default 10000;
+# MODBUS_TRANSACTIONS is taken when PEER_TRANSACTIONS is not set), each round into
+# BUILD_DIR/bench/<name>-<round>.json; the summary takes the medians.
+# `make bench` runs this with sh, which may be dash: bash is needed for what follows.
+if [ -z "${BASH_VERSION:-}" ]; then
+    exec bash "$0" "$@"
+fi
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -43,6 +55,13 @@ if [ "$build_type" != "Release" ]; then
     echo "run.sh: note: $build is a '${build_type:-unset}' build; figures are meant for Release" >&2
 fi
 
+load_start=$(cut -d ' ' -f 1-3 /proc/loadavg)
+started=$(date -u +%Y-%m-%dT%H:%M:%SZ)
+# The machine may be shared: its 1-minute load average every 5 s for the length of the run.
+: > "$out/load.txt"
+(while :; do cut -d ' ' -f 1 /proc/loadavg >> "$out/load.txt"; sleep 5; done) &
+sampler=$!
+trap 'kill "$sampler" 2>/dev/null || true' EXIT
 for name in bench_lists bench_exchange bench_contention; do
     echo "== $name"
     "$bin/$name" --benchmark_out="$out/$name.json" --benchmark_out_format=json \
@@ -52,14 +71,48 @@ for name in bench_lists bench_exchange bench_contention; do
     echo
 done
 
-rm -f "$out/modbus_peer.json"
-if [ -x "$bin/modbus_peer" ]; then
-    echo "== modbus_peer"
-    "$bin/modbus_peer" "${MODBUS_TRANSACTIONS:-20000}" --json "$out/modbus_peer.json"
+# A program that fails leaves its figures out of the summary and run.sh's exit status at 1.
+failed=0
+sim_ok=1
+for need in "$bin/cpmlink-sim" "$build/lib/libcpmlink.so.1"; do
+    if [ ! -e "$need" ]; then
+        echo "== $need is missing (build with CPMLINK_BUILD_TOOLS=ON):" \
+             "paced_cycle and hostlink_peer are not run"
+        sim_ok=0
+    fi
+done
+
+rm -f "$out/paced_cycle.json"
+if [ "$sim_ok" = 1 ] && [ -x "$bin/paced_cycle" ]; then
+    echo "== paced_cycle"
+    "$bin/paced_cycle" --cycles "${PACED_CYCLES:-20}" --rounds "${PACED_ROUNDS:-4}" \
+        --json "$out/paced_cycle.json" || { echo "paced_cycle: failed (exit $?)"; failed=1; }
     echo
-else
-    echo "== modbus_peer not built (needs libmodbus-dev)"
 fi
+
+# The pair side by side: libmodbus's, then ours, round after round.
+rm -f "$out"/modbus_peer*.json "$out"/hostlink_peer*.json
+transactions=${PEER_TRANSACTIONS:-${MODBUS_TRANSACTIONS:-10000}}
+[ -x "$bin/modbus_peer" ] || echo "== modbus_peer not built (needs libmodbus-dev)"
+for round in $(seq 1 "${PEER_ROUNDS:-3}"); do
+    if [ -x "$bin/modbus_peer" ]; then
+        echo "== modbus_peer, round $round"
+        "$bin/modbus_peer" "$transactions" --json "$out/modbus_peer-$round.json" ||
+            { echo "modbus_peer: failed (exit $?)"; failed=1; }
+        echo
+    fi
+    if [ "$sim_ok" = 1 ] && [ -x "$bin/hostlink_peer" ]; then
+        echo "== hostlink_peer, round $round"
+        "$bin/hostlink_peer" "$transactions" --json "$out/hostlink_peer-$round.json" ||
+            { echo "hostlink_peer: failed (exit $?)"; failed=1; }
+        echo
+    fi
+done
+load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)
+kill "$sampler" 2>/dev/null || true
+trap - EXIT
+load_seen=$(sort -n "$out/load.txt" | awk '{ v[NR] = $1 } END {
+    if (NR) printf "%s / %s / %s (least / median / most of %d samples)", v[1], v[int((NR + 1) / 2)], v[NR], NR }')
 
 {
     echo "## Summary"
@@ -68,6 +121,9 @@ fi
     version=$([ -n "$compiler" ] && "$compiler" --version 2>/dev/null | head -n 1 || true)
     echo "Machine: $(nproc) CPUs, ${cpu:-unknown CPU}; compiler: ${version:-$compiler};" \
          "build type: ${build_type:-unset}."
+    echo "Load average (1, 5, 15 min): $load_start when run.sh started, $load_end when the" \
+         "last program ended; started $started, ended $(date -u +%Y-%m-%dT%H:%M:%SZ)."
+    echo "1-minute load average every 5 s during the run: ${load_seen:-not sampled}."
     echo
     # BENCH_SUMMARY=awk takes the awk path even where python3 exists.
     if [ "${BENCH_SUMMARY:-}" != awk ] && command -v python3 >/dev/null 2>&1; then
@@ -76,14 +132,13 @@ fi
         echo "(summary by awk, without python3: the figures only)"
         echo
         files=()
-        for name in bench_lists bench_exchange bench_contention; do
+        for name in bench_lists bench_exchange bench_contention paced_cycle; do
             [ -f "$out/$name.json" ] && files+=("$out/$name.json")
         done
+        for f in "$out"/modbus_peer-*.json "$out"/hostlink_peer-*.json; do
+            [ -f "$f" ] && files+=("$f")
+        done
         awk -v ratios="$here/ratios.txt" -f "$here/summary.awk" "${files[@]}"
-        if [ -f "$out/modbus_peer.json" ]; then
-            echo
-            echo "Modbus RTU pair:"
-            sed -n "s/^ *\"\([a-z_]*\)\": /  \1 /p" "$out/modbus_peer.json" | tr -d ,
-        fi
     fi
 } | tee "$out/summary.md"
+exit "$failed"

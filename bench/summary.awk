@@ -1,11 +1,29 @@
 # The figures of bench/ratios.txt from the benchmark JSON files, for machines without python3.
-# Reads Google Benchmark's JSON line by line (one field a line, as it writes it).
+# Reads Google Benchmark's JSON, paced_cycle.json and the <name>_peer-<round>.json files line by
+# line (one field a line, as they are written).
 #   awk -v ratios=bench/ratios.txt -f bench/summary.awk RESULTS/*.json
 function num(s) { sub(/^[^:]*: */, "", s); sub(/,$/, "", s); return s + 0 }
 function str(s) { sub(/^[^:]*: *"/, "", s); sub(/",?$/, "", s); return s }
 function scale(u) { return u == "us" ? 1e3 : u == "ms" ? 1e6 : u == "s" ? 1e9 : 1 }
 
 FNR == 1 { inlist = 0 }
+# paced_cycle.json: each configuration's name, then its ratio.
+FILENAME ~ /paced_cycle\.json$/ {
+    if ($0 ~ /^ *"name": /) pname = str($0)
+    else if ($0 ~ /^ *"ratio": /) paced[pname] = num($0)
+    next
+}
+# <name>-<round>.json of modbus_peer and hostlink_peer: one "key": value a line.
+FILENAME ~ /_peer-[0-9]+\.json$/ {
+    side = FILENAME ~ /hostlink_peer-[0-9]+\.json$/ ? "ours" : "modbus"
+    round = FILENAME; sub(/.*_peer-/, "", round); sub(/\.json$/, "", round)
+    rounds[round] = 1
+    if ($0 ~ /^ *"[a-z_]+": /) {
+        key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key)
+        peer[side, round, key] = num($0)
+    }
+    next
+}
 /"benchmarks": \[/ { inlist = 1; next }
 !inlist { next }
 /^ *"name": / { name = str($0); runname = name; rt = ""; unit = "ns"; agg = ""; kind = "";
@@ -38,6 +56,31 @@ END {
         n = split(row, f, "|")
         if (n < 5) continue
         value = ""
+        if (f[1] == "paced") {
+            if (f[3] in paced) {
+                value = paced[f[3]]; shown = sprintf("%.4f", value)
+                d = value - 1; if (d < 0) d = -d
+                verdict = d <= f[5] + 0 ? "met" : "NOT MET"
+            } else { shown = "missing"; verdict = "missing" }
+            printf "| %s | %s | 1 +- %s | %s |\n", f[2], shown, f[5], verdict
+            continue
+        }
+        if (f[1] == "peer") {
+            n = 0; delete q
+            for (r in rounds)
+                if ((("ours", r, f[3]) in peer) && (("modbus", r, f[3]) in peer) &&
+                    peer["modbus", r, f[3]] > 0)
+                    q[++n] = peer["ours", r, f[3]] / peer["modbus", r, f[3]]
+            for (i = 2; i <= n; i++)      # insertion sort, then the median
+                for (j = i; j > 1 && q[j - 1] > q[j]; j--) { x = q[j]; q[j] = q[j - 1]; q[j - 1] = x }
+            if (n) {
+                value = n % 2 ? q[(n + 1) / 2] : (q[n / 2] + q[n / 2 + 1]) / 2
+                shown = sprintf("%.3fx", value)
+                verdict = (f[4] == "min" ? value >= f[5] + 0 : value <= f[5] + 0) ? "met" : "NOT MET"
+            } else { shown = "missing"; verdict = "missing" }
+            printf "| %s | %s | %s %sx | %s |\n", f[2], shown, (f[4] == "min" ? ">=" : "<="), f[5], verdict
+            continue
+        }
         if (f[1] == "ratio" && (f[3] in t) && (f[4] in t) && t[f[4]] > 0) {
             value = t[f[3]] / t[f[4]]; shown = sprintf("%.2fx", value); g = "<= " f[5] "x"
         } else if (f[1] == "share" && (f[3] in line)) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Summary of one benchmark run: the figures of bench/ratios.txt, worked out from the JSON files
-that run wrote, with the line times and the throughputs beside them. Markdown tables, so the
+that run wrote (Google Benchmark's, paced_cycle.json, and the rounds of modbus_peer and
+hostlink_peer), with the line times and the throughputs beside them. Markdown tables, so the
 output can go into docs/performance.md as it stands.
 
     summary.py RESULTS_DIR RATIOS_FILE
@@ -36,11 +37,13 @@ def load(results_dir):
                 if b.get("aggregate_name") == "median":
                     medians[name] = b
                 continue
-            first = runs.setdefault(name, dict(b, run_iterations=[]))
+            first = runs.setdefault(name, dict(b, run_iterations=[], run_times=[]))
             first["run_iterations"].append(b.get("iterations", 0))
+            first["run_times"].append(ns(b))
     for name, m in medians.items():
         if not runs.get(name, {}).get("skipped"):
-            runs[name] = dict(m, run_iterations=runs.get(name, {}).get("run_iterations", []))
+            runs[name] = dict(m, run_iterations=runs.get(name, {}).get("run_iterations", []),
+                              run_times=runs.get(name, {}).get("run_times", []))
     ordered = sorted(runs.items(), key=lambda item: order.get(item[0], (99, 0, 0)))
     return dict(ordered), context
 
@@ -70,7 +73,46 @@ def fmt_num(v):
     return "%.4g" % v
 
 
-def goals(runs, ratios_file):
+def load_paced(results_dir):
+    """paced_cycle.json, or None."""
+    path = os.path.join(results_dir, "paced_cycle.json")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return json.load(f)
+
+
+def load_peers(results_dir):
+    """Round number -> {"modbus": record, "hostlink": record}, from <name>-<round>.json."""
+    rounds = {}
+    for name, side in (("modbus_peer", "modbus"), ("hostlink_peer", "hostlink")):
+        prefix = name + "-"
+        for fname in os.listdir(results_dir):
+            if fname.startswith(prefix) and fname.endswith(".json"):
+                try:
+                    n = int(fname[len(prefix):-len(".json")])
+                except ValueError:
+                    continue
+                with open(os.path.join(results_dir, fname)) as f:
+                    rounds.setdefault(n, {})[side] = json.load(f)
+    return dict(sorted(rounds.items()))
+
+
+def median(values):
+    v = sorted(values)
+    if not v:
+        return None
+    n = len(v)
+    return v[n // 2] if n % 2 else 0.5 * (v[n // 2 - 1] + v[n // 2])
+
+
+def peer_ratio(peers, key):
+    """Median over the rounds of ours / libmodbus's for `key`, each round's pair on its own."""
+    return median([r["hostlink"][key] / r["modbus"][key] for r in peers.values()
+                   if "hostlink" in r and "modbus" in r and r["modbus"].get(key)])
+
+
+def goals(runs, ratios_file, paced=None, peers=None):
     rows = []
     with open(ratios_file) as f:
         for line in f:
@@ -79,6 +121,24 @@ def goals(runs, ratios_file):
                 continue
             kind, label, a, b, goal = line.split("|")
             ra = runs.get(a)
+            if kind == "paced":  # measured / (line + turnaround) within goal of 1
+                c = next((c for c in (paced or {}).get("configs", []) if c["name"] == a), None)
+                value = c["ratio"] if c else None
+                shown = "%.4f" % value if c else "missing"
+                limit = float(goal)
+                rows.append((label, shown, "1 ± %s" % goal,
+                             "missing" if value is None else
+                             ("met" if abs(value - 1) <= limit else "NOT MET")))
+                continue
+            if kind == "peer":  # ours / libmodbus's, at least ("min") or at most ("max") goal
+                value = peer_ratio(peers or {}, a)
+                shown = "%.3f×" % value if value is not None else "missing"
+                limit = float(goal)
+                goal_text = ("≥ %s×" if b == "min" else "≤ %s×") % goal
+                verdict = "missing" if value is None else (
+                    "met" if (value >= limit if b == "min" else value <= limit) else "NOT MET")
+                rows.append((label, shown, goal_text, verdict))
+                continue
             if kind == "ratio":
                 rb = runs.get(b)
                 ok = ra and rb and not ra.get("skipped") and not rb.get("skipped")
@@ -109,14 +169,18 @@ def main():
         context.get("library_build_type", "?")))
     out.append("")
 
-    out.append("| benchmark | time | CPU | runs × iterations |")
-    out.append("|---|---:|---:|---:|")
+    out.append("| benchmark | time | CPU | runs × iterations | least – most of the runs |")
+    out.append("|---|---:|---:|---:|---:|")
     for name, r in runs.items():
         if r.get("skipped"):
-            out.append("| %s | skipped: %s | | |" % (name, r.get("error_message", "")))
+            out.append("| %s | skipped: %s | | | |" % (name, r.get("error_message", "")))
             continue
-        out.append("| %s | %s | %s | %s |" % (name, fmt_time(ns(r)), fmt_time(ns(r, "cpu_time")),
-                                             iterations_text(r)))
+        times = r.get("run_times") or []
+        spread = ("%s – %s" % (fmt_time(min(times)), fmt_time(max(times)))
+                  if len(times) > 1 else "")
+        out.append("| %s | %s | %s | %s | %s |" % (name, fmt_time(ns(r)),
+                                                  fmt_time(ns(r, "cpu_time")),
+                                                  iterations_text(r), spread))
     out.append("")
 
     lines = [(n, r) for n, r in runs.items() if "line_ms_115200" in r and not r.get("skipped")]
@@ -140,24 +204,68 @@ def main():
                                             fmt_num(r["reader_calls_per_s"])))
         out.append("")
 
+    paced = load_paced(results_dir)
+    if paced:
+        out.append("Paced read cycle: %d variables, %d read-list entries, blockSize %d, %d bit/s, "
+                   "%d bits per character; %d cycles per configuration in %d interleaved rounds; "
+                   "load average %s at its start, %s at its end." % (
+                       paced["variables"], paced["entries"], paced["block_size"], paced["baud"],
+                       paced["bits_per_char"], paced["cycles"], paced["rounds"],
+                       paced["load_avg_start"], paced["load_avg_end"]))
+        out.append("")
+        out.append("| configuration | exchanges per cycle | characters per cycle | line time | "
+                   "turnaround | line + turnaround | measured | ratio | rounds' ratios | "
+                   "measured − expected per exchange | client CPU per cycle | "
+                   "cycleDone rises every |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|---:|---|---:|---:|---:|")
+        for c in paced["configs"]:
+            per_exchange = (c["measured_ms"] - c["expected_ms"]) / c["exchanges_per_cycle"]
+            rises = ("%.2f exchanges" % c["cycle_done_exchanges_mean"]
+                     if c["cycle_done_exchanges_mean"] else "-")
+            out.append("| %s | %d | %d | %.1f ms | %.1f ms | %.1f ms | %.1f ms | %.4f | %s | "
+                       "%+.3f ms | %.1f ms | %s |" % (
+                           c["name"], c["exchanges_per_cycle"], c["chars_per_cycle"],
+                           c["line_ms"], c["turnaround_ms"], c["expected_ms"], c["measured_ms"],
+                           c["ratio"], ", ".join("%.4f" % r for r in c["rounds_ratio"]),
+                           per_exchange, c["client_cpu_ms_per_cycle"], rises))
+        out.append("")
+
+    peers = load_peers(results_dir)
+    if peers:
+        out.append("Side by side over a pseudo-terminal, unpaced, 30 words (registers) read per "
+                   "transaction: medians of %d rounds, libmodbus's and ours in alternation; the "
+                   "ratio is the median of each round's ours / libmodbus's." % len(peers))
+        out.append("")
+        out.append("| | libmodbus RTU client and server | cpmlink host loop and cpmlink-sim | "
+                   "ours / libmodbus's | per round (libmodbus; ours) |")
+        out.append("|---|---:|---:|---:|---|")
+        rows = (("transactions per second", "transactions_per_second", "%.0f"),
+                ("client CPU per transaction", "client_cpu_us_per_transaction", "%.2f us"),
+                ("client CPU: user part", "client_user_us_per_transaction", "%.2f us"),
+                ("client CPU: system part", "client_system_us_per_transaction", "%.2f us"),
+                ("server CPU per transaction (whole run)", "server_cpu_us_per_transaction",
+                 "%.2f us"))
+        for label, key, fmt in rows:
+            def side(name):
+                vals = [r[name][key] for r in peers.values() if name in r and key in r[name]]
+                return (fmt % median(vals)) if vals else "missing", vals
+            m_text, m_vals = side("modbus")
+            h_text, h_vals = side("hostlink")
+            ratio = peer_ratio(peers, key)
+            out.append("| %s | %s | %s | %s | %s; %s |" % (
+                label, m_text, h_text, "%.3f×" % ratio if ratio is not None else "-",
+                " ".join(fmt.split()[0] % v for v in m_vals),
+                " ".join(fmt.split()[0] % v for v in h_vals)))
+        txns = sorted({r[s]["transactions"] for r in peers.values() for s in r})
+        out.append("")
+        out.append("Transactions per round: %s." % ", ".join(str(t) for t in txns))
+        out.append("")
+
     out.append("| figure | measured | goal | |")
     out.append("|---|---:|---:|---|")
-    for row in goals(runs, ratios_file):
+    for row in goals(runs, ratios_file, paced, peers):
         out.append("| %s | %s | %s | %s |" % row)
     out.append("")
-
-    peer = os.path.join(results_dir, "modbus_peer.json")
-    if os.path.exists(peer):
-        with open(peer) as f:
-            p = json.load(f)
-        out.append("| Modbus RTU pair over a pseudo-terminal | |")
-        out.append("|---|---:|")
-        out.append("| transactions (%d registers read each) | %d |" % (p["registers"],
-                                                                    p["transactions"]))
-        out.append("| transactions per second | %.0f |" % p["transactions_per_second"])
-        out.append("| client CPU per transaction | %.2f us |" % p["client_cpu_us_per_transaction"])
-        out.append("| server CPU per transaction | %.2f us |" % p["server_cpu_us_per_transaction"])
-        out.append("")
     print("\n".join(out))
 
 
