@@ -66,7 +66,7 @@ fuzz:
 
 bench:
 	@sh scripts/install-deps.sh base tools
-	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCPMLINK_WERROR=ON
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCPMLINK_BUILD_TOOLS=ON
 	cmake --build build-bench -j $(JOBS)
 	sh bench/run.sh build-bench
 
