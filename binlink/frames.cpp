@@ -39,7 +39,9 @@ uint8_t binaryChecksum(const QByteArray &bytes) {
     return static_cast<uint8_t>(sum & 0xFF);
 }
 
-bool binaryFits(const VarInfo &v) { return hostlink::isAreaType(v.areaType); }
+bool binaryFits(const VarInfo &v) {
+    return hostlink::isAreaType(v.areaType);
+}
 
 SendFrame buildBinaryReadFrame(const VarInfo &v) {
     SendFrame f;
@@ -47,7 +49,8 @@ SendFrame buildBinaryReadFrame(const VarInfo &v) {
     f.frameLength = f.frame.size();
     f.dataOffset = 7;
     // The count field carries any value; the expected lengths wrap like the host's int would.
-    const long long chars = static_cast<long long>(v.count) * hostlink::areaCodes(v.areaType).charsPerUnit;
+    const long long chars =
+        static_cast<long long>(v.count) * hostlink::areaCodes(v.areaType).charsPerUnit;
     f.dataLength = static_cast<int32_t>(chars);
     f.replyLength = static_cast<int32_t>(chars + 11);
     f.request = requestCopy(v);

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 
-Omron_C_CPM_Series::Omron_C_CPM_Series() { comResult.requestSource = 100; }
+Omron_C_CPM_Series::Omron_C_CPM_Series() {
+    comResult.requestSource = 100;
+}
 
 Omron_C_CPM_Series::~Omron_C_CPM_Series() {
     retireAll(sendList);
@@ -57,8 +59,9 @@ int Omron_C_CPM_Series::ReCreatReadVarList(const QList<ReadVarDef *> &defs) {
     if (!info)
         return 0;
     // Built before the lock is taken; the swap under it means no thread sees a partial list.
-    const std::vector<VarInfo> entries =
-        defs.isEmpty() ? std::vector<VarInfo>() : vars::buildReadList(defs, vars::listSettings(*info));
+    const std::vector<VarInfo> entries = defs.isEmpty()
+                                             ? std::vector<VarInfo>()
+                                             : vars::buildReadList(defs, vars::listSettings(*info));
     QMutexLocker lists(&listLock);
     retireAll(readList);
     if (defs.isEmpty())
@@ -156,7 +159,8 @@ int Omron_C_CPM_Series::SetRegisterData(const QString &aux, int areaType, const 
     for (int j = 0; j < requests; ++j) {
         const int words = (j == requests - 1 && count % M != 0) ? count % M : M;
         const long long from = 2LL * j * M;
-        req.address = static_cast<int32_t>(static_cast<long long>(a) + static_cast<long long>(j) * M);
+        req.address =
+            static_cast<int32_t>(static_cast<long long>(a) + static_cast<long long>(j) * M);
         req.count = words;
         req.data = QByteArray(2 * words, '\0');
         for (int b = 0; b < 2 * words && from + b < values.size(); ++b)

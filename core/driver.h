@@ -40,8 +40,7 @@ public:
     int AddListOnceReadVar(VarInfo &var, int mode);
     int SetRegisterData(const QString &aux, int areaType, const QString &addr, int station,
                         const QByteArray &values, int count, int requestId, int requestSub);
-    int GetRegisterData(int areaType, const QString &addr, int station, QByteArray &out,
-                        int count);
+    int GetRegisterData(int areaType, const QString &addr, int station, QByteArray &out, int count);
     SendFrame *ComCommunication();
     ComResult *DataCom(const QByteArray *reply, int replyLen);
 
@@ -49,10 +48,10 @@ public:
     ComInfo *settings() const { return comInfo.load(std::memory_order_acquire); }
 
     std::atomic<ComInfo *> comInfo{nullptr};
-    QList<VarInfo *> readList;     // listLock: cyclic reads, served round-robin from the head
-    QList<VarInfo *> writeList;    // listLock: writes; the head is the one being exchanged
-    QList<VarInfo *> onceReadList; // listLock: one-shot reads
-    QList<SendFrame *> sendList;   // communication thread: built frames; the head is in flight
+    QList<VarInfo *> readList;        // listLock: cyclic reads, served round-robin from the head
+    QList<VarInfo *> writeList;       // listLock: writes; the head is the one being exchanged
+    QList<VarInfo *> onceReadList;    // listLock: one-shot reads
+    QList<SendFrame *> sendList;      // communication thread: built frames; the head is in flight
     image::StationImage stationImage; // imageLock
     QMap<int, int> stationModeMap;    // communication thread: unit -> 0 switched, 1 pending
     std::atomic<NotifyCallback> notifyCallback{nullptr};
@@ -62,10 +61,10 @@ public:
     alignas(64) QMutex listLock;
     alignas(64) QMutex imageLock; // always taken after listLock when both are held
     alignas(64) std::atomic<int> imageLockWanted{0}; // the communication thread waits for it
-    alignas(64) ComResult comResult; // communication thread
-    int cycleReadCount = 0;                 // listLock
-    std::atomic<uint8_t> lastReplyFailed{0}; // written by the communication thread only
-    image::PlainImage LocalImage;           // imageLock
+    alignas(64) ComResult comResult;                 // communication thread
+    int cycleReadCount = 0;                          // listLock
+    std::atomic<uint8_t> lastReplyFailed{0};         // written by the communication thread only
+    image::PlainImage LocalImage;                    // imageLock
 
     // The unit whose mode-change frame is in flight, kNoUnit when the head frame is not one.
     // Kept beside sendList: the frame's own request part stays all zeros. Communication thread.

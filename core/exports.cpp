@@ -10,8 +10,7 @@ namespace {
 // Constructed when the library is loaded, destroyed when it is unloaded.
 Omron_C_CPM_Series theDriver;
 
-template <typename T, typename F>
-T guarded(T failure, F &&call) noexcept {
+template <typename T, typename F> T guarded(T failure, F &&call) noexcept {
     try {
         return call();
     } catch (...) {
@@ -39,7 +38,9 @@ int FlashLocalRegister(int a, int b, int c) {
     return guarded(0, [&] { return theDriver.FlashLocalRegister(a, b, c); });
 }
 
-int QueryFinishFlag() { return theDriver.QueryFinishFlag(); }
+int QueryFinishFlag() {
+    return theDriver.QueryFinishFlag();
+}
 
 int PLCAddressChangeIntef(int areaType, QString *text) {
     // -1, not 0: every caller takes a negative result as "no address", and 0 is a valid one.
@@ -77,8 +78,8 @@ int SetRegisterData(QString *aux, int areaType, QString *addr, int station, QByt
     if (!aux || !addr || !values)
         return 0;
     return guarded(0, [&] {
-        return theDriver.SetRegisterData(*aux, areaType, *addr, station, *values, count,
-                                         requestId, requestSub);
+        return theDriver.SetRegisterData(*aux, areaType, *addr, station, *values, count, requestId,
+                                         requestSub);
     });
 }
 
@@ -86,7 +87,8 @@ int GetRegisterData(void * /*unused*/, int areaType, QString *addr, int station,
                     int count) {
     if (!addr || !out)
         return 0;
-    return guarded(0, [&] { return theDriver.GetRegisterData(areaType, *addr, station, *out, count); });
+    return guarded(
+        0, [&] { return theDriver.GetRegisterData(areaType, *addr, station, *out, count); });
 }
 
 SendFrame *ComCommunication() {
@@ -94,7 +96,8 @@ SendFrame *ComCommunication() {
 }
 
 ComResult *DataCom(QByteArray *reply, int replyLen) {
-    return guarded<ComResult *>(&theDriver.comResult, [&] { return theDriver.DataCom(reply, replyLen); });
+    return guarded<ComResult *>(&theDriver.comResult,
+                                [&] { return theDriver.DataCom(reply, replyLen); });
 }
 
 } // extern "C"

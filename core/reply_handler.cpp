@@ -43,8 +43,8 @@ void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArra
     QMutexLocker lists(&d.listLock);
     {
         PriorityImageLock image(d);
-        image::storeReadItems({d.LocalImage, d.stationImage, perStation}, req.areaType,
-                              req.address, req.station, items);
+        image::storeReadItems({d.LocalImage, d.stationImage, perStation}, req.areaType, req.address,
+                              req.station, items);
     }
     if (kind != hostlink::AreaKind::Bits)
         return;
@@ -154,8 +154,7 @@ void dropQueuedAfterGiveUp(Omron_C_CPM_Series &d, const ComInfo &info, Notices &
             keptReads.append(e);
             continue;
         }
-        if (--queued[qMakePair(e->requestId, e->requestSub)] == 0 &&
-            e->configTag == info.configTag)
+        if (--queued[qMakePair(e->requestId, e->requestSub)] == 0 && e->configTag == info.configTag)
             notices.push_back({e->requestId, e->requestSub, ReadOutcome::Failed});
         delete e;
     }

@@ -21,7 +21,9 @@ inline VarInfo requestCopy(const VarInfo &v) {
 inline void appendCopy(QList<VarInfo *> &queue, const VarInfo &v) {
     queue.append(new VarInfo(requestCopy(v)));
 }
-inline void retireAt(QList<VarInfo *> &queue, int i) { delete queue.takeAt(i); }
+inline void retireAt(QList<VarInfo *> &queue, int i) {
+    delete queue.takeAt(i);
+}
 inline void retireAll(QList<VarInfo *> &queue) {
     qDeleteAll(queue);
     queue.clear();

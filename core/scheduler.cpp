@@ -16,7 +16,9 @@ namespace {
 // Writes and one-shot reads each get at most this many turns in a row before a cyclic read.
 constexpr int kMaxBurst = 4; // counts 0 to 4: five in a row
 
-void appendFrame(Omron_C_CPM_Series &d, const SendFrame &f) { d.sendList.append(new SendFrame(f)); }
+void appendFrame(Omron_C_CPM_Series &d, const SendFrame &f) {
+    d.sendList.append(new SendFrame(f));
+}
 
 void expectFrames(ComInfo &info, int frames) {
     info.framesExpected = frames;

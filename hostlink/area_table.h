@@ -34,7 +34,9 @@ constexpr AreaCodes kAreaTable[kAreaTypeCount] = {
 constexpr bool isAreaType(int areaType) {
     return static_cast<unsigned>(areaType) < static_cast<unsigned>(kAreaTypeCount);
 }
-constexpr const AreaCodes &areaCodes(int areaType) { return kAreaTable[areaType]; }
+constexpr const AreaCodes &areaCodes(int areaType) {
+    return kAreaTable[areaType];
+}
 
 } // namespace hostlink
 

@@ -5,7 +5,9 @@ namespace hostlink {
 
 namespace {
 // The reply character at `pos`; only called for positions inside the reply.
-char at(const QByteArray &reply, long long pos) { return reply.constData()[pos]; }
+char at(const QByteArray &reply, long long pos) {
+    return reply.constData()[pos];
+}
 
 // Items start at dataOffset + width * i; one is present when its last character is in the reply.
 template <typename DecodeItem>
@@ -17,7 +19,8 @@ ReplyItems decodeItems(const QByteArray &reply, int dataOffset, int dataLength, 
     const int n = dataLength / width;
     items.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        const long long first = static_cast<long long>(dataOffset) + static_cast<long long>(width) * i;
+        const long long first =
+            static_cast<long long>(dataOffset) + static_cast<long long>(width) * i;
         const long long last = first + width - 1;
         if (first < 0 || last >= reply.size())
             items.emplace_back(std::nullopt);

@@ -5,7 +5,9 @@
 namespace hostlink {
 
 namespace {
-bool inD4(long long v) { return v >= 0 && v <= kMaxD4; }
+bool inD4(long long v) {
+    return v >= 0 && v <= kMaxD4;
+}
 } // namespace
 
 bool readFits(const VarInfo &v) {
@@ -35,7 +37,8 @@ SendFrame buildReadFrame(const VarInfo &v) {
     const AreaCodes &area = areaCodes(v.areaType);
     const bool flags = area.kind == AreaKind::Flags;
     SendFrame f;
-    f.frame = envelope(v.station, area.readHeader, D4(v.address) + D4(flags ? 8 * v.count : v.count));
+    f.frame =
+        envelope(v.station, area.readHeader, D4(v.address) + D4(flags ? 8 * v.count : v.count));
     f.frameLength = f.frame.size();
     f.dataOffset = 7;
     f.dataLength = area.charsPerUnit * v.count;

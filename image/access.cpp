@@ -18,7 +18,9 @@ View viewOf(int areaType) {
     return View::None;
 }
 
-uint8_t byteAt(const QByteArray &d, long long i) { return static_cast<uint8_t>(d.constData()[i]); }
+uint8_t byteAt(const QByteArray &d, long long i) {
+    return static_cast<uint8_t>(d.constData()[i]);
+}
 
 void setBit(uint16_t &word, int bit, bool on) {
     const uint16_t mask = static_cast<uint16_t>(1u << bit);
@@ -217,7 +219,8 @@ void storeReadItems(LocalImageView img, int areaType, int address, int station,
             const long long n = static_cast<long long>(address) + (flags ? 8LL * i : i);
             if (n < INT32_MIN || n > INT32_MAX)
                 continue;
-            QByteArray &value = img.stations.at(img.stations.findStationRecord(station, areaType, int(n))).value;
+            QByteArray &value =
+                img.stations.at(img.stations.findStationRecord(station, areaType, int(n))).value;
             value.clear();
             if (!item)
                 continue;
@@ -226,9 +229,12 @@ void storeReadItems(LocalImageView img, int areaType, int address, int station,
                 value.append(static_cast<char>(*item >> 8));
         } else if (item) {
             if (flags) {
-                if (uint8_t *b = address >= 0 ? flagByteAt(img.plain, areaType, address / 8 + static_cast<long long>(i)) : nullptr)
+                if (uint8_t *b = address >= 0 ? flagByteAt(img.plain, areaType,
+                                                           address / 8 + static_cast<long long>(i))
+                                              : nullptr)
                     *b = static_cast<uint8_t>(*item);
-            } else if (uint16_t *w = wordAt(img.plain, areaType, static_cast<long long>(address) + i)) {
+            } else if (uint16_t *w =
+                           wordAt(img.plain, areaType, static_cast<long long>(address) + i)) {
                 *w = *item;
             }
         }

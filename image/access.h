@@ -4,9 +4,9 @@
 
 #include <cpmlink/records.h>
 
+#include "hostlink/reply.h"
 #include "image/plain_image.h"
 #include "image/station_image.h"
-#include "hostlink/reply.h"
 
 #include <QByteArray>
 

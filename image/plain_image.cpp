@@ -3,7 +3,9 @@
 namespace image {
 
 namespace {
-template <typename T, int N> Area<T> whole(T (&array)[N]) { return {array, N}; }
+template <typename T, int N> Area<T> whole(T (&array)[N]) {
+    return {array, N};
+}
 } // namespace
 
 Area<uint16_t> wordArea(PlainImage &img, int areaType) {

@@ -17,7 +17,9 @@ uint qHash(const StationKey &key, uint seed) {
     return static_cast<uint>(h ^ (h >> 32));
 }
 
-StationImage::~StationImage() { qDeleteAll(records); }
+StationImage::~StationImage() {
+    qDeleteAll(records);
+}
 
 int StationImage::findStationRecord(int station, int areaType, int elementNo) {
     const StationKey key{station, areaType, elementNo};

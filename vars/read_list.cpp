@@ -12,7 +12,9 @@ namespace {
 // Block sizes past anything a frame carries behave as this one; it keeps 8 * B in range.
 constexpr long long kMaxBlockSize = 1 << 24;
 
-long long ceilDiv(long long a, long long b) { return a / b + (a % b != 0 ? 1 : 0); }
+long long ceilDiv(long long a, long long b) {
+    return a / b + (a % b != 0 ? 1 : 0);
+}
 
 // Calls emit(address, count) for the blocks of `total` units: `size` units each, the last one
 // the remainder, block i starting at start + i * step. Blocks past the largest address are not
@@ -151,8 +153,8 @@ struct BlockKeyHash {
     }
 };
 
-void rebuildMultiStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &defs,
-                         VarInfo &tmpl, long long B) {
+void rebuildMultiStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &defs, VarInfo &tmpl,
+                         long long B) {
     std::unordered_set<BlockKey, BlockKeyHash> listed;
     for (const ReadVarDef *def : defs) {
         if (!def || def->length < 0)
@@ -190,8 +192,8 @@ void rebuildMultiStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &d
     }
 }
 
-void rebuildSingleStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &defs,
-                          VarInfo &tmpl, long long B, int defaultStation) {
+void rebuildSingleStation(std::vector<VarInfo> &out, const QList<ReadVarDef *> &defs, VarInfo &tmpl,
+                          long long B, int defaultStation) {
     std::array<std::vector<Range>, 8> groups;
     for (int i = 0; i < defs.size(); ++i) {
         const ReadVarDef *def = defs[i];

@@ -38,21 +38,21 @@ struct ComInfo {
 // One request for a range of PLC memory. Requests use the fields up to and including `data`;
 // the last three words are filled only in the result record that DataCom returns.
 struct VarInfo {
-    int32_t requestId = 0;    // host tag, echoed by NotifyCallback
-    int32_t requestSub = 0;   // second host tag
-    int32_t direction = 0;    // 0 read, 1 write
-    int32_t binaryMode = 0;   // copy of ComInfo::binaryMode when the request was made
-    int32_t configTag = 0;    // copy of ComInfo::configTag when the request was made
-    int32_t resultCode = 0;   // result record only: the outcome of the last DataCom call
-    QString auxText;          // a host text carried unchanged
-    QString addressText;      // the PLC address as the user wrote it
-    int32_t areaType = 0;     // memory area code 0-11
-    int32_t address = 0;      // first address, in the unit of the area
-    int32_t station = 0;      // PLC unit number
-    int32_t count = 0;        // elements: words, bits, or bytes of eight flags
-    int32_t bitWriteMark = 0; // -1 in the read half of a single-bit write
-    int32_t hostWord = 0;     // a host word; 0 in driver-made requests, carried into binary frames
-    QByteArray data;          // write values: a byte per bit, two per word (low byte first)
+    int32_t requestId = 0;     // host tag, echoed by NotifyCallback
+    int32_t requestSub = 0;    // second host tag
+    int32_t direction = 0;     // 0 read, 1 write
+    int32_t binaryMode = 0;    // copy of ComInfo::binaryMode when the request was made
+    int32_t configTag = 0;     // copy of ComInfo::configTag when the request was made
+    int32_t resultCode = 0;    // result record only: the outcome of the last DataCom call
+    QString auxText;           // a host text carried unchanged
+    QString addressText;       // the PLC address as the user wrote it
+    int32_t areaType = 0;      // memory area code 0-11
+    int32_t address = 0;       // first address, in the unit of the area
+    int32_t station = 0;       // PLC unit number
+    int32_t count = 0;         // elements: words, bits, or bytes of eight flags
+    int32_t bitWriteMark = 0;  // -1 in the read half of a single-bit write
+    int32_t hostWord = 0;      // a host word; 0 in driver-made requests, carried into binary frames
+    QByteArray data;           // write values: a byte per bit, two per word (low byte first)
     int32_t requestSource = 0; // result record only: 0 cyclic, 1 write, 2 one-shot, 100 none yet
     int32_t writeBurst = 0;    // result record only: writes served in a row
     int32_t onceBurst = 0;     // result record only: one-shot reads served in a row
@@ -77,9 +77,9 @@ struct ReadVarDef {
     uint8_t areaType = 0; // memory area code 0-11
     uint8_t station = 0;  // unit number, used in multi-station mode
     uint8_t hostBytes3[5] = {};
-    QString addressText;  // "word.bit" for the bit areas 0-3, a decimal number otherwise
-    QString auxText;      // copied unchanged into every request made from this variable
-    int32_t length = 0;   // extent: bits (0-3), flags (4-5) or words (6-11)
+    QString addressText; // "word.bit" for the bit areas 0-3, a decimal number otherwise
+    QString auxText;     // copied unchanged into every request made from this variable
+    int32_t length = 0;  // extent: bits (0-3), flags (4-5) or words (6-11)
 };
 
 // The host's notification: notifyArg, requestId, requestSub, outcome (1 done, 2 failed).
