@@ -24,7 +24,7 @@ struct AreaInfo {
     int size;         // word (or TC) numbers 0 .. size - 1
 };
 
-// C200HS-class sizes.
+// The sizes of a mid-range C-series unit.
 constexpr std::array<AreaInfo, kAreaCount> kAreas = {{
     {Area::IrSr, "IR", 512},
     {Area::Lr, "LR", 64},
