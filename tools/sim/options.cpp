@@ -19,7 +19,7 @@ const char kDescription[] =
     "or a driver without hardware.\n"
     "\n"
     "Commands: RR RL RH RJ RD RC RG (reads), WR WL WH WJ WD WC WG (writes), SC (mode change).\n"
-    "Memory of every unit (a mid-range C-series unit): IR/SR 0-511, LR 0-63, HR 0-99, AR 0-27, timers and\n"
+    "Memory of every unit (mid-range C-series): IR/SR 0-511, LR 0-63, HR 0-99, AR 0-27, timers and\n"
     "counters 0-511 (present values in BCD, completion flags), DM 0-6655 and 7000-9999; DM\n"
     "6656-6999 reads as 0000 and takes no writes (accepted, discarded). Memory lives as long as\n"
     "the process. Units start in RUN mode: writes get end code 01 until \"SC02\" (MONITOR) or\n"
