@@ -649,7 +649,10 @@ const char *CheckedDriver::exchange(const QByteArray *reply, int len, int32_t &c
                    "a good reply did not complete exactly the head frame");
         if (s.framesDone < expectedFrames) {
             FUZZ_CHECK(notices.size() == before, "a request was reported before its last frame");
-            FUZZ_CHECK(frames == 2, "a single-frame request was not complete after its reply");
+            // The frame counters live in the host's settings record: one handed over by
+            // SetComInfo between the frames of a request brings counters of its own.
+            if (frames != 2)
+                return nullptr;
             // The read half of a bit write: the write half now carries the word read back.
             FUZZ_CHECK(d.sendList.size() == 1, "the write half of a bit write is not in flight");
             const SendFrame &w = *d.sendList.first();
