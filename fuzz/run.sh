@@ -59,7 +59,9 @@ for t in $targets; do
     status=0
     # New inputs go to the first directory only; the kept crashers are read, never written.
     # Slow inputs are picked less often, so the short runs spend their time on many inputs.
+    # A fixed seed (FUZZ_SEED, 0 for a random one) makes a run repeat the same inputs.
     "$build/fuzz/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+        -seed="${FUZZ_SEED:-1}" \
         -print_final_stats=1 -entropic_scale_per_exec_time=1 \
         -artifact_prefix="$artifacts/" "$work" ${kept:+"$kept"} >"$log" 2>&1 || status=$?
     execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
