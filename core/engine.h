@@ -5,6 +5,7 @@
 #include "core/driver.h"
 #include "core/result_codes.h"
 
+#include <functional>
 #include <vector>
 
 namespace core {
@@ -21,10 +22,17 @@ using Notices = std::vector<Notice>;
 // callback is free to queue new requests.
 void notifyHost(const Omron_C_CPM_Series &d, const Notices &notices);
 
-// Removes one-shot read `index` (listLock held); when it was the last queued entry of its host
-// request and was made under the current configTag, notes the request as ended with `outcome`.
-void dropOnceRead(Omron_C_CPM_Series &d, const ComInfo &info, int index, ReadOutcome outcome,
-                  Notices &notices);
+// Removes the one-shot reads for which drop(entry index) holds (listLock held), keeping the order
+// of the others. A host request whose last queued entry goes, made under the current configTag,
+// is noted as ended with `outcome`, in the order its last entries go.
+void dropOnceReads(Omron_C_CPM_Series &d, const ComInfo &info,
+                   const std::function<bool(int, const VarInfo &)> &drop, ReadOutcome outcome,
+                   Notices &notices);
+
+// The entry at the head of its queue.
+inline bool isHead(int index, const VarInfo &) {
+    return index == 0;
+}
 
 } // namespace core
 

@@ -7,9 +7,7 @@
 #include "hostlink/reply.h"
 #include "image/access.h"
 
-#include <QHash>
 #include <QMutexLocker>
-#include <QPair>
 
 namespace core {
 
@@ -129,9 +127,9 @@ void retireServed(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) 
     case 2:
         if (!d.onceReadList.isEmpty()) {
             copyIntoResult(d.comResult, *d.onceReadList.first());
-            dropOnceRead(d, info, 0,
-                         d.lastReplyFailed.load() ? ReadOutcome::Failed : ReadOutcome::Done,
-                         notices);
+            dropOnceReads(d, info, isHead,
+                          d.lastReplyFailed.load() ? ReadOutcome::Failed : ReadOutcome::Done,
+                          notices);
         }
         break;
     default:
@@ -140,31 +138,18 @@ void retireServed(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) 
 }
 
 // After giving up: the queued writes and one-shot reads of the failed unit (of every unit with
-// one station per line) go, each ended host read reported as failed (listLock held). One pass
-// over each queue, however long: the entries left per host request are counted first.
+// one station per line) go, each ended host read reported as failed (listLock held).
 void dropQueuedAfterGiveUp(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) {
     const bool perUnit = info.multiStation != 0;
     const int32_t unit = d.comResult.station;
-    QHash<QPair<int32_t, int32_t>, int> queued;
-    for (const VarInfo *e : d.onceReadList)
-        ++queued[qMakePair(e->requestId, e->requestSub)];
-    QList<VarInfo *> keptReads;
-    for (VarInfo *e : d.onceReadList) {
-        if (perUnit && e->station != unit) {
-            keptReads.append(e);
-            continue;
-        }
-        if (--queued[qMakePair(e->requestId, e->requestSub)] == 0 && e->configTag == info.configTag)
-            notices.push_back({e->requestId, e->requestSub, ReadOutcome::Failed});
-        delete e;
-    }
-    d.onceReadList.swap(keptReads);
+    const auto ofUnit = [&](int, const VarInfo &e) { return !perUnit || e.station == unit; };
+    dropOnceReads(d, info, ofUnit, ReadOutcome::Failed, notices);
     QList<VarInfo *> keptWrites;
     for (VarInfo *e : d.writeList) {
-        if (perUnit && e->station != unit)
-            keptWrites.append(e);
-        else
+        if (ofUnit(0, *e))
             delete e;
+        else
+            keptWrites.append(e);
     }
     d.writeList.swap(keptWrites);
 }

@@ -122,7 +122,7 @@ void serveNext(Omron_C_CPM_Series &d, ComInfo &info, Notices &notices) {
             r.requestSource = 2;
             const VarInfo &v = *d.onceReadList.first();
             if (!fitsRead(info, v)) {
-                dropOnceRead(d, info, 0, ReadOutcome::Failed, notices);
+                dropOnceReads(d, info, isHead, ReadOutcome::Failed, notices);
                 continue;
             }
             buildRead(d, info, v);
@@ -150,29 +150,6 @@ void serveNext(Omron_C_CPM_Series &d, ComInfo &info, Notices &notices) {
 }
 
 } // namespace
-
-void notifyHost(const Omron_C_CPM_Series &d, const Notices &notices) {
-    const NotifyCallback fn = d.notifyCallback.load();
-    const ComInfo *info = d.settings();
-    if (!fn || !info)
-        return;
-    for (const Notice &n : notices)
-        fn(info->notifyArg, n.requestId, n.requestSub, static_cast<int>(n.outcome));
-}
-
-void dropOnceRead(Omron_C_CPM_Series &d, const ComInfo &info, int index, ReadOutcome outcome,
-                  Notices &notices) {
-    const VarInfo &f = *d.onceReadList[index];
-    bool last = f.configTag == info.configTag;
-    for (int i = 0; last && i < d.onceReadList.size(); ++i) {
-        const VarInfo &e = *d.onceReadList[i];
-        if (i != index && e.requestId == f.requestId && e.requestSub == f.requestSub)
-            last = false;
-    }
-    if (last)
-        notices.push_back({f.requestId, f.requestSub, outcome});
-    retireAt(d.onceReadList, index);
-}
 
 } // namespace core
 

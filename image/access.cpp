@@ -142,24 +142,48 @@ void loadPlain(PlainImage &img, int a, long long s, int c, View view, char *o) {
     }
 }
 
-uint8_t loadPerStation(StationImage &st, int a, int t, long long n, View view) {
-    if (n < 0 || n > INT32_MAX)
-        return 0;
-    switch (view) {
-    case View::Bits: {
-        const QByteArray &value = st.at(st.findStationRecord(t, a, int(n / 16))).value;
-        const int j = static_cast<int>((n % 16) / 8);
-        return value.size() > j ? (static_cast<uint8_t>(value[j]) >> (n % 8)) & 1 : 0;
+// Loads c elements of unit t from the per-station image into o (already c or 2c bytes long).
+// Reading an element never stored creates its record and yields zeros.
+void loadPerStation(StationImage &st, int a, int t, long long s, int c, View view, char *o) {
+    for (int i = 0; i < c; ++i) {
+        const long long n = s + i;
+        const bool inRange = n >= 0 && n <= INT32_MAX;
+        switch (view) {
+        case View::Bits: {
+            o[i] = 0;
+            if (!inRange)
+                break;
+            const QByteArray &value = st.at(st.findStationRecord(t, a, int(n / 16))).value;
+            const int j = static_cast<int>((n % 16) / 8);
+            if (value.size() > j)
+                o[i] = static_cast<char>((static_cast<uint8_t>(value[j]) >> (n % 8)) & 1);
+            break;
+        }
+        case View::Flags: {
+            o[i] = 0;
+            if (!inRange)
+                break;
+            const QByteArray &value = st.at(st.findStationRecord(t, a, int(n & ~7LL))).value;
+            if (!value.isEmpty())
+                o[i] = static_cast<char>((static_cast<uint8_t>(value[0]) >> (n % 8)) & 1);
+            break;
+        }
+        case View::Words: {
+            // One look-up per word: both bytes come from the same record.
+            o[2 * i] = o[2 * i + 1] = 0;
+            if (!inRange)
+                break;
+            const QByteArray &value = st.at(st.findStationRecord(t, a, int(n))).value;
+            if (value.size() >= 2) {
+                o[2 * i] = value[0];
+                o[2 * i + 1] = value[1];
+            }
+            break;
+        }
+        case View::None:
+            break;
+        }
     }
-    case View::Flags: {
-        const QByteArray &value = st.at(st.findStationRecord(t, a, int(n & ~7LL))).value;
-        return value.isEmpty() ? 0 : (static_cast<uint8_t>(value[0]) >> (n % 8)) & 1;
-    }
-    case View::Words:
-    case View::None:
-        break;
-    }
-    return 0;
 }
 
 } // namespace
@@ -184,27 +208,10 @@ void loadFromImage(LocalImageView img, int areaType, int start, int station, int
     if (out.size() < bytes)
         out.append(QByteArray(bytes - out.size(), '\0'));
     char *o = out.data();
-    if (!img.perStation) {
+    if (img.perStation)
+        loadPerStation(img.stations, areaType, station, start, c, view, o);
+    else
         loadPlain(img.plain, areaType, start, c, view, o);
-        return;
-    }
-    for (int i = 0; i < c; ++i) {
-        const long long n = static_cast<long long>(start) + i;
-        if (view == View::Words) {
-            // One look-up per word: both bytes come from the same record.
-            o[2 * i] = o[2 * i + 1] = 0;
-            if (n < 0 || n > INT32_MAX)
-                continue;
-            const QByteArray &value =
-                img.stations.at(img.stations.findStationRecord(station, areaType, int(n))).value;
-            if (value.size() >= 2) {
-                o[2 * i] = value[0];
-                o[2 * i + 1] = value[1];
-            }
-        } else {
-            o[i] = static_cast<char>(loadPerStation(img.stations, areaType, station, n, view));
-        }
-    }
 }
 
 void storeReadItems(LocalImageView img, int areaType, int address, int station,
