@@ -121,7 +121,7 @@ int Omron_C_CPM_Series::SetRegisterData(const QString &aux, int areaType, const 
     const bool perStation = info->multiStation != 0;
 
     auto store = [&](const VarInfo &v) {
-        QMutexLocker image(&imageLock);
+        core::HostImageLock image(*this);
         image::storeVarToImage({LocalImage, stationImage, perStation}, v);
     };
 
@@ -142,7 +142,7 @@ int Omron_C_CPM_Series::SetRegisterData(const QString &aux, int areaType, const 
             result = vars::queueWrite(writeList, v, 0);
         }
         // While the line is failing no frame will store the value, so the image takes it now.
-        if (lastReplyFailed.load())
+        if (lastReplyFailed.load(std::memory_order_acquire))
             store(v);
     };
     if (areaType <= 5) {
@@ -179,8 +179,7 @@ int Omron_C_CPM_Series::GetRegisterData(int areaType, const QString &addr, int s
     if (a < 0 || count > image::kMaxElements)
         return 0;
     const bool perStation = info->multiStation != 0;
-    core::yieldToCommunication(*this);
-    QMutexLocker image(&imageLock);
+    core::HostImageLock image(*this);
     image::loadFromImage({LocalImage, stationImage, perStation}, areaType, a, station, count, out);
     return 1;
 }

@@ -10,6 +10,8 @@
 
 #include "core/driver.h"
 
+#include <QMutexLocker>
+
 #include <thread>
 
 namespace core {
@@ -25,11 +27,30 @@ inline void cpuRelax() {
 // Long enough to outlast one host access to the image, short enough not to matter otherwise.
 constexpr int kImageLockSpins = 4000;
 
-// imageLock for the communication thread (held for the guard's lifetime).
-class PriorityImageLock {
+// The communication thread's claim on imageLock. Announcing the claim holds new host reads
+// back; the lock itself is taken later, by lock(), so a thread that announces as soon as it
+// knows it will store (before taking a reply apart, say) usually finds the lock already free
+// when it gets there. The destructor releases the lock, if taken, and withdraws the claim.
+class ImageLockClaim {
 public:
-    explicit PriorityImageLock(Omron_C_CPM_Series &d) : d_(d) {
-        d_.imageLockWanted.fetch_add(1, std::memory_order_acq_rel);
+    // Only the communication thread claims. It counts its claims where host threads do not
+    // look and only stores the count for them to see: a plain store does not wait for the cache
+    // line the way a read-modify-write (or a load of a line they keep reading) does.
+    explicit ImageLockClaim(Omron_C_CPM_Series &d) : d_(d) {
+        d_.imageLockWanted.store(++d_.imageClaims, std::memory_order_release);
+    }
+    ~ImageLockClaim() {
+        unlock();
+        d_.imageLockWanted.store(--d_.imageClaims, std::memory_order_release);
+    }
+    ImageLockClaim(const ImageLockClaim &) = delete;
+    ImageLockClaim &operator=(const ImageLockClaim &) = delete;
+
+    // Takes imageLock, spinning briefly instead of sleeping: a host read inside it ends soon.
+    void lock() {
+        if (locked_)
+            return;
+        locked_ = true;
         for (int i = 0; i < kImageLockSpins; ++i) {
             if (d_.imageLock.tryLock())
                 return;
@@ -37,23 +58,52 @@ public:
         }
         d_.imageLock.lock();
     }
-    ~PriorityImageLock() {
+    void unlock() {
+        if (!locked_)
+            return;
         d_.imageLock.unlock();
-        d_.imageLockWanted.fetch_sub(1, std::memory_order_acq_rel);
+        locked_ = false;
     }
-    PriorityImageLock(const PriorityImageLock &) = delete;
-    PriorityImageLock &operator=(const PriorityImageLock &) = delete;
 
 private:
     Omron_C_CPM_Series &d_;
+    bool locked_ = false;
 };
 
-// Host threads: hold back while the communication thread wants the image, for a bounded time.
-inline void yieldToCommunication(const Omron_C_CPM_Series &d) {
-    for (int i = 0; i < kImageLockSpins && d.imageLockWanted.load(std::memory_order_acquire) > 0;
-         ++i)
-        cpuRelax();
-}
+// imageLock for the communication thread, claimed and taken at once (held for the guard's
+// lifetime).
+class PriorityImageLock {
+public:
+    explicit PriorityImageLock(Omron_C_CPM_Series &d) : claim_(d) { claim_.lock(); }
+
+private:
+    ImageLockClaim claim_;
+};
+
+// imageLock for a host thread (held for the guard's lifetime). Host threads first queue among
+// themselves on hostImageGate, so that at most one of them competes with the communication
+// thread. That one holds back while the communication thread claims the image, and takes the
+// lock by trying rather than by sleeping on it: the communication thread then never finds a
+// sleeper to wake (a system call) when it lets the lock go. The wait is bounded; after it the
+// host thread takes the lock the ordinary way.
+class HostImageLock {
+public:
+    explicit HostImageLock(Omron_C_CPM_Series &d) : gate_(&d.hostImageGate), d_(d) {
+        for (int i = 0; i < kImageLockSpins; ++i) {
+            if (d_.imageLockWanted.load(std::memory_order_acquire) == 0 && d_.imageLock.tryLock())
+                return;
+            cpuRelax();
+        }
+        d_.imageLock.lock();
+    }
+    ~HostImageLock() { d_.imageLock.unlock(); }
+    HostImageLock(const HostImageLock &) = delete;
+    HostImageLock &operator=(const HostImageLock &) = delete;
+
+private:
+    QMutexLocker gate_;
+    Omron_C_CPM_Series &d_;
+};
 
 } // namespace core
 

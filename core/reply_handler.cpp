@@ -27,7 +27,8 @@ void completeBitWrite(Omron_C_CPM_Series &d, uint16_t word) {
 // Decodes a read reply against the head frame and stores its items into the image. The
 // characters are taken apart before any lock is taken; storing holds listLock (a bit write's
 // pending half may be completed) and then imageLock.
-void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray &reply) {
+void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray &reply,
+                     std::optional<ImageLockClaim> &claim) {
     const SendFrame &head = *d.sendList.first();
     const VarInfo &req = head.request;
     if (!hostlink::isAreaType(req.areaType))
@@ -38,12 +39,13 @@ void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArra
             ? hostlink::decodeFlagGroups(reply, head.dataOffset, head.dataLength)
             : hostlink::decodeWords(reply, head.dataOffset, head.dataLength);
     const bool perStation = info.multiStation != 0;
+    if (!claim)
+        claim.emplace(d);
     QMutexLocker lists(&d.listLock);
-    {
-        PriorityImageLock image(d);
-        image::storeReadItems({d.LocalImage, d.stationImage, perStation}, req.areaType, req.address,
-                              req.station, items);
-    }
+    claim->lock();
+    image::storeReadItems({d.LocalImage, d.stationImage, perStation}, req.areaType, req.address,
+                          req.station, items);
+    claim->unlock();
     if (kind != hostlink::AreaKind::Bits)
         return;
     // A bit read answers the read half of a bit write, if one is in flight.
@@ -69,11 +71,16 @@ int32_t judgeReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray 
     if (head.replyLength != replyLen && head.replyLength != -1)
         return withOffset(other ? ResultCode::LengthMismatchOtherTag : ResultCode::LengthMismatch,
                           id);
+    // A good reply to a read is stored into the image: host reads are held back from here on,
+    // while the reply is checked and taken apart, so that imageLock is free when it is needed.
+    std::optional<ImageLockClaim> claim;
+    if (head.request.direction == 0)
+        claim.emplace(d);
     const ReplyCheck check = hostlink::validateReply(reply, replyLen, head.request.direction);
     if (!other) {
         switch (check) {
         case ReplyCheck::ReadData:
-            decodeReadReply(d, info, reply);
+            decodeReadReply(d, info, reply, claim);
             return static_cast<int32_t>(ResultCode::Success);
         case ReplyCheck::WriteDone:
             return static_cast<int32_t>(ResultCode::Success);
@@ -87,7 +94,7 @@ int32_t judgeReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray 
         return withOffset(ResultCode::RefusedOtherTag, id);
     if (head.request.bitWriteMark != -1)
         return static_cast<int32_t>(ResultCode::SuccessOtherTag);
-    decodeReadReply(d, info, reply);
+    decodeReadReply(d, info, reply, claim);
     return static_cast<int32_t>(info.framesDone == 1 ? ResultCode::SuccessOtherTag
                                                      : ResultCode::Success);
 }
@@ -128,7 +135,7 @@ void retireServed(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) 
         if (!d.onceReadList.isEmpty()) {
             copyIntoResult(d.comResult, *d.onceReadList.first());
             dropOnceReads(d, info, isHead,
-                          d.lastReplyFailed.load() ? ReadOutcome::Failed : ReadOutcome::Done,
+                          d.lastReplyFailed.load(std::memory_order_acquire) ? ReadOutcome::Failed : ReadOutcome::Done,
                           notices);
         }
         break;
@@ -157,7 +164,7 @@ void dropQueuedAfterGiveUp(Omron_C_CPM_Series &d, const ComInfo &info, Notices &
 // A failed exchange: counted, and repeated while the count is within the limit. Returns true
 // when the driver gives up, having retired the request and dropped the unit's queued work.
 bool countFailure(Omron_C_CPM_Series &d, ComInfo &info, Notices &notices) {
-    d.lastReplyFailed.store(1);
+    d.lastReplyFailed.store(1, std::memory_order_release);
     {
         QMutexLocker lists(&d.listLock);
         d.cycleReadCount = 0;
@@ -204,7 +211,7 @@ int32_t handleReply(Omron_C_CPM_Series &d, ComInfo &info, const QByteArray &repl
     const int32_t b = judgeReply(d, info, reply, replyLen, other);
     if (b == static_cast<int32_t>(ResultCode::Success) ||
         b == static_cast<int32_t>(ResultCode::SuccessOtherTag)) {
-        d.lastReplyFailed.store(0);
+        d.lastReplyFailed.store(0, std::memory_order_release);
         delete d.sendList.takeFirst();
         ++info.framesDone;
         if (info.framesDone < info.framesExpected)

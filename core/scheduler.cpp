@@ -54,7 +54,7 @@ void buildHostLinkWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) 
         break;
     }
     expectFrames(info, 1);
-    if (!d.lastReplyFailed.load())
+    if (!d.lastReplyFailed.load(std::memory_order_acquire))
         storeWritten(d, info, v);
 }
 

@@ -31,6 +31,16 @@ void setBit(uint8_t &byte, int bit, bool on) {
     byte = on ? static_cast<uint8_t>(byte | mask) : static_cast<uint8_t>(byte & ~mask);
 }
 
+// Makes a record's value exactly `size` bytes (1 or 2): lo, then hi. Shrinking keeps the
+// value's buffer, so a store under imageLock does not allocate once the record exists.
+void setValue(QByteArray &value, uint8_t lo, uint8_t hi, int size) {
+    value.resize(size);
+    char *p = value.data();
+    p[0] = static_cast<char>(lo);
+    if (size > 1)
+        p[1] = static_cast<char>(hi);
+}
+
 void storePlain(PlainImage &img, const VarInfo &v, View view) {
     const QByteArray &d = v.data;
     const long long s = v.address;
@@ -61,6 +71,7 @@ void storePlain(PlainImage &img, const VarInfo &v, View view) {
 }
 
 void storePerStation(StationImage &st, const VarInfo &v, View view) {
+    int cursor = -1;
     const QByteArray &d = v.data;
     const long long s = v.address;
     const long long c = std::min<long long>(v.count, kMaxElements);
@@ -70,7 +81,7 @@ void storePerStation(StationImage &st, const VarInfo &v, View view) {
             const long long n = s + i;
             if (n < 0 || n > INT32_MAX)
                 continue;
-            StationRecord &r = st.at(st.findStationRecord(v.station, v.areaType, int(n / 16)));
+            StationRecord &r = st.record(v.station, v.areaType, int(n / 16), cursor);
             if (r.value.size() < 2 || i >= d.size())
                 continue;
             const int j = static_cast<int>((n % 16) / 8);
@@ -85,12 +96,12 @@ void storePerStation(StationImage &st, const VarInfo &v, View view) {
             const long long n = s + i;
             if (n < 0 || n > INT32_MAX)
                 continue;
-            StationRecord &r = st.at(st.findStationRecord(v.station, v.areaType, int(n & ~7LL)));
+            StationRecord &r = st.record(v.station, v.areaType, int(n & ~7LL), cursor);
             if (r.value.isEmpty() || i >= d.size())
                 continue;
             uint8_t byte = static_cast<uint8_t>(r.value[0]);
             setBit(byte, static_cast<int>(n % 8), byteAt(d, i) == 1);
-            r.value = QByteArray(1, static_cast<char>(byte));
+            setValue(r.value, byte, 0, 1);
         }
         break;
     case View::Words:
@@ -98,8 +109,8 @@ void storePerStation(StationImage &st, const VarInfo &v, View view) {
             const long long n = s + k;
             if (n < 0 || n > INT32_MAX)
                 continue;
-            StationRecord &r = st.at(st.findStationRecord(v.station, v.areaType, int(n)));
-            r.value = d.mid(static_cast<int>(2 * k), 2);
+            StationRecord &r = st.record(v.station, v.areaType, int(n), cursor);
+            setValue(r.value, byteAt(d, 2 * k), byteAt(d, 2 * k + 1), 2);
         }
         break;
     case View::None:
@@ -145,6 +156,7 @@ void loadPlain(PlainImage &img, int a, long long s, int c, View view, char *o) {
 // Loads c elements of unit t from the per-station image into o (already c or 2c bytes long).
 // Reading an element never stored creates its record and yields zeros.
 void loadPerStation(StationImage &st, int a, int t, long long s, int c, View view, char *o) {
+    int cursor = -1;
     for (int i = 0; i < c; ++i) {
         const long long n = s + i;
         const bool inRange = n >= 0 && n <= INT32_MAX;
@@ -153,7 +165,7 @@ void loadPerStation(StationImage &st, int a, int t, long long s, int c, View vie
             o[i] = 0;
             if (!inRange)
                 break;
-            const QByteArray &value = st.at(st.findStationRecord(t, a, int(n / 16))).value;
+            const QByteArray &value = st.record(t, a, int(n / 16), cursor).value;
             const int j = static_cast<int>((n % 16) / 8);
             if (value.size() > j)
                 o[i] = static_cast<char>((static_cast<uint8_t>(value[j]) >> (n % 8)) & 1);
@@ -163,7 +175,7 @@ void loadPerStation(StationImage &st, int a, int t, long long s, int c, View vie
             o[i] = 0;
             if (!inRange)
                 break;
-            const QByteArray &value = st.at(st.findStationRecord(t, a, int(n & ~7LL))).value;
+            const QByteArray &value = st.record(t, a, int(n & ~7LL), cursor).value;
             if (!value.isEmpty())
                 o[i] = static_cast<char>((static_cast<uint8_t>(value[0]) >> (n % 8)) & 1);
             break;
@@ -173,7 +185,7 @@ void loadPerStation(StationImage &st, int a, int t, long long s, int c, View vie
             o[2 * i] = o[2 * i + 1] = 0;
             if (!inRange)
                 break;
-            const QByteArray &value = st.at(st.findStationRecord(t, a, int(n))).value;
+            const QByteArray &value = st.record(t, a, int(n), cursor).value;
             if (value.size() >= 2) {
                 o[2 * i] = value[0];
                 o[2 * i + 1] = value[1];
@@ -220,6 +232,7 @@ void storeReadItems(LocalImageView img, int areaType, int address, int station,
     if (view == View::None)
         return;
     const bool flags = view == View::Flags;
+    int cursor = -1;
     for (size_t i = 0; i < items.size(); ++i) {
         const std::optional<uint16_t> &item = items[i];
         if (img.perStation) {
@@ -227,13 +240,13 @@ void storeReadItems(LocalImageView img, int areaType, int address, int station,
             if (n < INT32_MIN || n > INT32_MAX)
                 continue;
             QByteArray &value =
-                img.stations.at(img.stations.findStationRecord(station, areaType, int(n))).value;
-            value.clear();
-            if (!item)
+                img.stations.record(station, areaType, int(n), cursor).value;
+            if (!item) {
+                value.clear();
                 continue;
-            value.append(static_cast<char>(*item & 0xFF));
-            if (!flags)
-                value.append(static_cast<char>(*item >> 8));
+            }
+            setValue(value, static_cast<uint8_t>(*item & 0xFF), static_cast<uint8_t>(*item >> 8),
+                     flags ? 1 : 2);
         } else if (item) {
             if (flags) {
                 if (uint8_t *b = address >= 0 ? flagByteAt(img.plain, areaType,

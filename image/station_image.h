@@ -39,8 +39,24 @@ public:
     // Index of the record (station, areaType, elementNo); a new record of four zero bytes is
     // appended when there is none.
     int findStationRecord(int station, int areaType, int elementNo);
-    StationRecord &at(int index) { return *records[index]; }
-    const StationRecord &at(int index) const { return *records[index]; }
+    // The record findStationRecord gives the index of. Accesses go element after element, and
+    // the records of one pass were made one after another: the record after the one found last
+    // in the same pass (`cursor`, the caller's, -1 at the start of a pass) is tried first,
+    // before the hash. The cursor is the caller's own so that reading writes nothing shared.
+    StationRecord &record(int station, int areaType, int elementNo, int &cursor) {
+        const int next = cursor + 1;
+        if (next > 0 && next < records.size()) {
+            StationRecord *r = records.at(next);
+            if (r->elementNo == elementNo && r->station == station && r->areaType == areaType) {
+                cursor = next;
+                return *r;
+            }
+        }
+        cursor = findStationRecord(station, areaType, elementNo);
+        return *records.at(cursor);
+    }
+    StationRecord &at(int index) { return *records.at(index); }
+    const StationRecord &at(int index) const { return *records.at(index); }
     int size() const { return records.size(); }
 
 private:

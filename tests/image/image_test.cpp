@@ -319,6 +319,25 @@ TEST_F(ImageFixture, BitStoreWithoutDataStillFindsTheRecord) {
     EXPECT_EQ(get(0, "5.15", 2, 2), bytes({0, 0}));
 }
 
+// Records of one unit made out of order: the record after the one just found is taken for
+// the next element only when station, area type and element all match.
+TEST_F(ImageFixture, LoadFindsEachRecordByItsWholeKey) {
+    info.multiStation = 1;
+    const int keys[][3] = {{1, 10, 0}, {2, 10, 1}, {1, 10, 1}, {1, 9, 2}, {1, 10, 2}};
+    for (const auto &k : keys) {
+        const int i = d->stationImage.findStationRecord(k[0], k[1], k[2]);
+        const bool wanted = k[0] == 1 && k[1] == 10;
+        d->stationImage.at(i).value = wanted ? bytes({k[2] + 1, 0})
+                                             : bytes({0xAD, 0x0B});
+    }
+    EXPECT_EQ(get(10, "0", 3, 1), bytes({1, 0, 2, 0, 3, 0}));
+    EXPECT_EQ(d->stationImage.size(), 5) << "every record was found, none made";
+    ASSERT_EQ(set(10, "0", bytes({0x11, 0, 0x22, 0, 0x33, 0}), 3, 1), 1);
+    EXPECT_EQ(d->stationImage.at(1).value, bytes({0xAD, 0x0B}));
+    EXPECT_EQ(d->stationImage.at(3).value, bytes({0xAD, 0x0B}));
+    EXPECT_EQ(get(10, "0", 3, 1), bytes({0x11, 0, 0x22, 0, 0x33, 0}));
+}
+
 TEST_F(ImageFixture, WordRecordTooShortReadsAsZeros) {
     info.multiStation = 1;
     const int i = d->stationImage.findStationRecord(1, 10, 7);
