@@ -34,13 +34,16 @@ FILENAME ~ /_peer-[0-9]+\.json$/ {
 /^ *"error_occurred": true/ { err = 1; next }
 /^ *"real_time": / { rt = num($0); next }
 /^ *"time_unit": / { unit = str($0); next }
-/^ *"line_ms_115200": / { c["line_ms_115200"] = num($0); next }
+/^ *"(line_ms_115200|slowdown|machine|driver)": / {
+    key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key); c[key] = num($0); next
+}
 /^ *},?$/ {
     if (name == "" || err || rt == "") { name = ""; next }
     if (kind == "aggregate" && agg != "median") { name = ""; next }
     if (kind == "aggregate" || !(runname in median)) {
         t[runname] = rt * scale(unit)
         if ("line_ms_115200" in c) line[runname] = c["line_ms_115200"]
+        for (key in c) counter[runname, key] = c[key]
         if (kind == "aggregate") median[runname] = 1
     }
     name = ""
@@ -83,11 +86,13 @@ END {
         }
         if (f[1] == "ratio" && (f[3] in t) && (f[4] in t) && t[f[4]] > 0) {
             value = t[f[3]] / t[f[4]]; shown = sprintf("%.2fx", value); g = "<= " f[5] "x"
+        } else if (f[1] == "counter" && ((f[3], f[4]) in counter)) {
+            value = counter[f[3], f[4]]; shown = sprintf("%.2fx", value); g = "<= " f[5] "x"
         } else if (f[1] == "share" && (f[3] in line)) {
             value = 100 * t[f[3]] / (line[f[3]] * 1e6); shown = sprintf("%.4f %%", value)
             g = "<= " f[5] " %"
         } else {
-            shown = "missing"; g = "<= " f[5] (f[1] == "ratio" ? "x" : " %")
+            shown = "missing"; g = "<= " f[5] (f[1] == "share" ? " %" : "x")
         }
         if (f[5] == "-") { verdict = "information"; g = "-" }
         else if (value == "") verdict = "missing"

@@ -139,6 +139,15 @@ def goals(runs, ratios_file, paced=None, peers=None):
                     "met" if (value >= limit if b == "min" else value <= limit) else "NOT MET")
                 rows.append((label, shown, goal_text, verdict))
                 continue
+            if kind == "counter":  # a counter of the benchmark itself, at most goal
+                ok = ra and not ra.get("skipped") and b in ra
+                value = ra[b] if ok else None
+                shown = "%.2f×" % value if ok else "missing"
+                goal_text = "≤ %s×" % goal if goal != "-" else "-"
+                verdict = ("information" if goal == "-" else "missing" if value is None else
+                           "met" if value <= float(goal) else "NOT MET")
+                rows.append((label, shown, goal_text, verdict))
+                continue
             if kind == "ratio":
                 rb = runs.get(b)
                 ok = ra and rb and not ra.get("skipped") and not rb.get("skipped")
@@ -202,6 +211,17 @@ def main():
         for n, r in loops:
             out.append("| %s | %s | %s |" % (n, fmt_num(r["exchanges_per_s"]),
                                             fmt_num(r["reader_calls_per_s"])))
+        out.append("")
+
+    slices = [(n, r) for n, r in runs.items() if "slowdown" in r and not r.get("skipped")]
+    if slices:
+        out.append("| exchange loop in slices | alone | 4 readers | 4 spinners | "
+                   "readers / alone | spinners / alone | readers / spinners |")
+        out.append("|---|---:|---:|---:|---:|---:|---:|")
+        for n, r in slices:
+            out.append("| %s | %.0f ns | %.0f ns | %.0f ns | %.2f× | %.2f× | %.2f× |" % (
+                n, r["alone_ns"], r["readers_ns"], r["spinners_ns"], r["slowdown"],
+                r["machine"], r["driver"]))
         out.append("")
 
     paced = load_paced(results_dir)

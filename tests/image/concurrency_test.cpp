@@ -3,6 +3,8 @@
 // (run under ThreadSanitizer) and that one GetRegisterData sees the image in one state.
 #include "image_fixture.h"
 
+#include "core/image_lock.h"
+
 #include <gtest/gtest.h>
 
 #include <QList>
@@ -91,6 +93,19 @@ TEST_P(SharedDriver, WriterAndTwoReadersOnOneDriver) {
     EXPECT_EQ(d->readList.size(), GetParam() ? 6 : 5);
     // Fifty places; the head (word 1) is never merged into, so word 1 is queued once more.
     EXPECT_EQ(d->writeList.size(), 51);
+}
+
+// The communication thread's claim holds host threads back, but not for good: a claim left
+// standing (here on the host's own thread, which would deadlock if the wait had no end) still
+// lets host reads and stores through.
+TEST_F(ImageFixture, AStandingClaimHoldsHostAccessBackOnlyForAWhile) {
+    core::ImageLockClaim claim(*d);
+    EXPECT_EQ(d->imageLockWanted.load(), 1);
+    ASSERT_EQ(set(10, "7", bytes({0x34, 0x12}), 1), 1);
+    EXPECT_EQ(get(10, "7", 1), bytes({0x34, 0x12}));
+    claim.lock();
+    claim.unlock();
+    EXPECT_EQ(get(10, "7", 1), bytes({0x34, 0x12}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Image, SharedDriver, ::testing::Values(0, 1),
