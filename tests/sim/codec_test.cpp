@@ -26,6 +26,10 @@ TEST(Hex, UppercaseDigitsHighNibbleFirst) {
     EXPECT_EQ(sim::hex4(0x1234), QByteArray("1234"));
     EXPECT_EQ(sim::hex4(0xABCD), QByteArray("ABCD"));
     EXPECT_EQ(sim::hex4(0x00F0), QByteArray("00F0"));
+    QByteArray data("@00RD00");
+    sim::appendHex4(data, 0xFFFF);
+    sim::appendHex4(data, 0x0001);
+    EXPECT_EQ(data, QByteArray("@00RD00FFFF0001"));
 }
 
 struct FieldCase {

@@ -35,7 +35,16 @@ QByteArray hex2(quint8 value) {
 }
 
 QByteArray hex4(quint16 value) {
-    return hex2(static_cast<quint8>(value >> 8)) + hex2(static_cast<quint8>(value & 0xFF));
+    QByteArray out;
+    out.reserve(4);
+    appendHex4(out, value);
+    return out;
+}
+
+void appendHex4(QByteArray &out, quint16 value) {
+    const char digits[4] = {kHexDigits[value >> 12], kHexDigits[(value >> 8) & 0x0F],
+                            kHexDigits[(value >> 4) & 0x0F], kHexDigits[value & 0x0F]};
+    out.append(digits, 4);
 }
 
 std::optional<int> parseDecimal(const QByteArray &text, int pos, int width) {

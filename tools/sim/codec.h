@@ -22,6 +22,9 @@ constexpr int kMaxAnsweredChars = 280;
 // A 16-bit word as four uppercase hexadecimal characters, most significant first.
 [[nodiscard]] QByteArray hex4(quint16 value);
 
+// The same four characters appended to `out`, which a reply's data grows by word by word.
+void appendHex4(QByteArray &out, quint16 value);
+
 // The value of `width` decimal digits at `pos`; nothing when a character is not "0"-"9" or the
 // text is too short.
 [[nodiscard]] std::optional<int> parseDecimal(const QByteArray &text, int pos, int width);

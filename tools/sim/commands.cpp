@@ -48,7 +48,7 @@ Outcome read(const Unit &unit, const CommandInfo &command, const QByteArray &tex
         if (flags) {
             outcome.data += value != 0 ? '1' : '0';
         } else {
-            outcome.data += hex4(value);
+            appendHex4(outcome.data, value);
         }
     }
     return outcome;

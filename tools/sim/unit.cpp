@@ -4,9 +4,9 @@
 
 namespace sim {
 
-QByteArray Unit::address() const {
-    // Unit numbers 00-31 are written as two decimal digits, as on the unit's own setting.
-    return QByteArray::number(config.number / 10 % 10) + QByteArray::number(config.number % 10);
-}
+Unit::Unit(const UnitConfig &setup)
+    : config(setup),
+      // Unit numbers 00-31 are written as two decimal digits, as on the unit's own setting.
+      address_(QByteArray::number(setup.number / 10 % 10) + QByteArray::number(setup.number % 10)) {}
 
 } // namespace sim

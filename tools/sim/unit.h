@@ -23,15 +23,18 @@ struct UnitConfig {
 // One simulated unit: its setup, mode and memory. Units start in RUN mode, as a CPU that was
 // switched on with its program running.
 struct Unit {
-    explicit Unit(const UnitConfig &setup) : config(setup) {}
+    explicit Unit(const UnitConfig &setup);
 
-    // The unit number as the host writes it in a frame: two hexadecimal characters.
-    [[nodiscard]] QByteArray address() const;
+    // The unit number as the host writes it in a frame: two decimal digits.
+    [[nodiscard]] const QByteArray &address() const { return address_; }
 
     UnitConfig config;
     Mode mode = Mode::Run;
     UnitMemory memory;
     LiveValues live;
+
+private:
+    QByteArray address_; // looked at for every frame on the line: made once
 };
 
 } // namespace sim
