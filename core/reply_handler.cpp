@@ -39,6 +39,8 @@ void decodeReadReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArra
             ? hostlink::decodeFlagGroups(reply, head.dataOffset, head.dataLength)
             : hostlink::decodeWords(reply, head.dataOffset, head.dataLength);
     const bool perStation = info.multiStation != 0;
+    // Only reads come with a claim: a write the host marked as a bit write's read half comes
+    // here under another configTag without one.
     if (!claim)
         claim.emplace(d);
     QMutexLocker lists(&d.listLock);

@@ -20,20 +20,14 @@ void appendFrame(Omron_C_CPM_Series &d, const SendFrame &f) {
     d.sendList.append(new SendFrame(f));
 }
 
-void expectFrames(ComInfo &info, int frames) {
-    info.framesExpected = frames;
-    info.framesDone = 0;
-}
-
 // Stores a written value into the image at once (listLock held, so imageLock comes second).
 void storeWritten(Omron_C_CPM_Series &d, const ComInfo &info, const VarInfo &v) {
     PriorityImageLock image(d);
     image::storeVarToImage({d.LocalImage, d.stationImage, info.multiStation != 0}, v);
 }
 
-void buildHostLinkRead(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
+void buildHostLinkRead(Omron_C_CPM_Series &d, ComInfo &, const VarInfo &v) {
     appendFrame(d, hostlink::buildReadFrame(v));
-    expectFrames(info, 1);
 }
 
 void buildHostLinkWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
@@ -43,7 +37,6 @@ void buildHostLinkWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) 
         const hostlink::BitWriteFrames halves = hostlink::buildBitWriteFrames(v);
         appendFrame(d, halves.readHalf);
         appendFrame(d, halves.writeHalf);
-        expectFrames(info, 2);
         return;
     }
     case hostlink::AreaKind::Flags:
@@ -53,7 +46,6 @@ void buildHostLinkWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) 
         appendFrame(d, hostlink::buildWordWriteFrame(v));
         break;
     }
-    expectFrames(info, 1);
     if (!d.lastReplyFailed.load(std::memory_order_acquire))
         storeWritten(d, info, v);
 }
@@ -69,7 +61,6 @@ void throughModeGate(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v, Bui
     if (mode == d.stationModeMap.constEnd())
         d.stationModeMap.insert(v.station, 1);
     appendFrame(d, hostlink::buildModeChangeFrame(v.station));
-    expectFrames(info, 1);
     d.modeChangeUnit = v.station;
 }
 
@@ -83,9 +74,6 @@ bool fitsRead(const ComInfo &info, const VarInfo &v) {
 void buildWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
     if (info.binaryMode != 0) {
         appendFrame(d, binlink::buildBinaryWriteFrame(v));
-        // One frame, like every other request: counters left over from a bit write given up at
-        // its read half would otherwise hold this write back as "frame 1 of 2" and send it again.
-        expectFrames(info, 1);
         storeWritten(d, info, v); // binary writes reach the image whatever the line did last
     } else {
         throughModeGate(d, info, v, buildHostLinkWrite);
@@ -95,7 +83,6 @@ void buildWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
 void buildRead(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
     if (info.binaryMode != 0) {
         appendFrame(d, binlink::buildBinaryReadFrame(v));
-        expectFrames(info, 1);
     } else {
         throughModeGate(d, info, v, buildHostLinkRead);
     }
@@ -103,6 +90,7 @@ void buildRead(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
 
 // Picks the next request and builds its frames (listLock held). A request that no frame can
 // carry is retired unsent, so it never blocks its queue, and the next one is served instead.
+// The frame counters are set by the caller from what was built.
 void serveNext(Omron_C_CPM_Series &d, ComInfo &info, Notices &notices) {
     ComResult &r = d.comResult;
     int unsendableReads = 0;
@@ -164,6 +152,13 @@ SendFrame *Omron_C_CPM_Series::ComCommunication() {
     {
         QMutexLocker lists(&listLock);
         core::serveNext(*this, *info, notices);
+        // The exchange starts at the first of the frames just built, however many there are:
+        // counters left from a request given up half-way (a bit write at its read half, say)
+        // must not hold the next one back as its later frame.
+        if (!sendList.isEmpty()) {
+            info->framesExpected = sendList.size();
+            info->framesDone = 0;
+        }
     }
     core::notifyHost(*this, notices);
     return sendList.isEmpty() ? nullptr : sendList.first();

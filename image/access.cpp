@@ -45,26 +45,32 @@ void storePlain(PlainImage &img, const VarInfo &v, View view) {
     const QByteArray &d = v.data;
     const long long s = v.address;
     switch (view) {
-    case View::Bits:
+    case View::Bits: {
+        const Area<uint16_t> area = wordArea(img, v.areaType);
         for (long long i = 0; i < v.count && i < d.size(); ++i) {
             const long long n = s + i;
-            if (uint16_t *w = n >= 0 ? wordAt(img, v.areaType, n / 16) : nullptr)
+            if (uint16_t *w = n >= 0 ? area.at(n / 16) : nullptr)
                 setBit(*w, static_cast<int>(n % 16), byteAt(d, i) == 1);
         }
         break;
-    case View::Flags:
+    }
+    case View::Flags: {
+        const Area<uint8_t> area = flagArea(img, v.areaType);
         for (long long i = 0; i < v.count && i < d.size(); ++i) {
             const long long n = s + i;
-            if (uint8_t *b = n >= 0 ? flagByteAt(img, v.areaType, n / 8) : nullptr)
+            if (uint8_t *b = n >= 0 ? area.at(n / 8) : nullptr)
                 setBit(*b, static_cast<int>(n % 8), byteAt(d, i) == 1);
         }
         break;
-    case View::Words:
+    }
+    case View::Words: {
+        const Area<uint16_t> area = wordArea(img, v.areaType);
         for (long long k = 0; k < v.count && 2 * k + 1 < d.size(); ++k) {
-            if (uint16_t *w = wordAt(img, v.areaType, s + k))
+            if (uint16_t *w = area.at(s + k))
                 *w = static_cast<uint16_t>(byteAt(d, 2 * k) + 256u * byteAt(d, 2 * k + 1));
         }
         break;
+    }
     case View::None:
         break;
     }
@@ -233,6 +239,8 @@ void storeReadItems(LocalImageView img, int areaType, int address, int station,
         return;
     const bool flags = view == View::Flags;
     int cursor = -1;
+    const Area<uint16_t> words = wordArea(img.plain, areaType);
+    const Area<uint8_t> flagBytes = flagArea(img.plain, areaType);
     for (size_t i = 0; i < items.size(); ++i) {
         const std::optional<uint16_t> &item = items[i];
         if (img.perStation) {
@@ -249,12 +257,11 @@ void storeReadItems(LocalImageView img, int areaType, int address, int station,
                      flags ? 1 : 2);
         } else if (item) {
             if (flags) {
-                if (uint8_t *b = address >= 0 ? flagByteAt(img.plain, areaType,
-                                                           address / 8 + static_cast<long long>(i))
-                                              : nullptr)
+                if (uint8_t *b = address >= 0
+                                     ? flagBytes.at(address / 8 + static_cast<long long>(i))
+                                     : nullptr)
                     *b = static_cast<uint8_t>(*item);
-            } else if (uint16_t *w =
-                           wordAt(img.plain, areaType, static_cast<long long>(address) + i)) {
+            } else if (uint16_t *w = words.at(static_cast<long long>(address) + i)) {
                 *w = *item;
             }
         }

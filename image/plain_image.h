@@ -39,13 +39,6 @@ Area<uint16_t> wordArea(PlainImage &img, int areaType);
 // The flag array behind `areaType` (4, 5).
 Area<uint8_t> flagArea(PlainImage &img, int areaType);
 
-inline uint16_t *wordAt(PlainImage &img, int areaType, long long index) {
-    return wordArea(img, areaType).at(index);
-}
-inline uint8_t *flagByteAt(PlainImage &img, int areaType, long long index) {
-    return flagArea(img, areaType).at(index);
-}
-
 } // namespace image
 
 #endif

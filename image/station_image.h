@@ -40,16 +40,19 @@ public:
     // appended when there is none.
     int findStationRecord(int station, int areaType, int elementNo);
     // The record findStationRecord gives the index of. Accesses go element after element, and
-    // the records of one pass were made one after another: the record after the one found last
-    // in the same pass (`cursor`, the caller's, -1 at the start of a pass) is tried first,
-    // before the hash. The cursor is the caller's own so that reading writes nothing shared.
+    // the records of one pass were made one after another: the record found last in the same
+    // pass (`cursor`, the caller's, -1 at the start of a pass) and the one after it are tried
+    // first, before the hash; the first serves the bits and flags that share one record. The
+    // cursor is the caller's own so that reading writes nothing shared.
     StationRecord &record(int station, int areaType, int elementNo, int &cursor) {
-        const int next = cursor + 1;
-        if (next > 0 && next < records.size()) {
-            StationRecord *r = records.at(next);
-            if (r->elementNo == elementNo && r->station == station && r->areaType == areaType) {
-                cursor = next;
-                return *r;
+        if (cursor >= 0) {
+            for (int i = cursor; i <= cursor + 1 && i < records.size(); ++i) {
+                StationRecord *r = records.at(i);
+                if (r->elementNo == elementNo && r->station == station &&
+                    r->areaType == areaType) {
+                    cursor = i;
+                    return *r;
+                }
             }
         }
         cursor = findStationRecord(station, areaType, elementNo);

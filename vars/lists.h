@@ -24,6 +24,25 @@ ListSettings listSettings(const ComInfo &info);
 // the lists grow without bound.
 constexpr long long kMaxRequestAddress = 9999;
 
+// Calls emit(address, count) for the blocks of `total` units: `size` units each, the last one
+// the remainder, block i starting at start + i * step. Blocks past the largest address are not
+// made.
+template <typename Emit>
+void cutBlocks(long long start, long long total, long long size, long long step, Emit emit) {
+    if (total <= 0)
+        return;
+    const long long q = total / size;
+    const long long r = total % size;
+    const long long blocks = r == 0 ? q : q + 1;
+    const long long last = r == 0 ? size : r;
+    for (long long i = 0; i < blocks; ++i) {
+        const long long address = start + i * step;
+        if (address > kMaxRequestAddress)
+            break;
+        emit(static_cast<int32_t>(address), static_cast<int32_t>(i == blocks - 1 ? last : size));
+    }
+}
+
 // The cyclic read list for the host's variables, in read units: long ranges cut into blocks of
 // at most blockSize units; with one station, neighbouring ranges of one area merged, the areas
 // in a fixed order (flags 4, flags 5, IR, HR, LR, AR, DM, TC); with several, one request per

@@ -59,19 +59,14 @@ bool planOnceRead(VarInfo &var, const ListSettings &s, std::vector<VarInfo> &blo
     var.address = static_cast<int32_t>(start);
     var.count = static_cast<int32_t>(units);
 
-    const long long q = units / B;
-    const long long r = units % B;
-    const long long count = r == 0 ? q : q + 1;
     blocks.clear();
-    for (long long i = 0; i < count; ++i) {
-        const long long address = start + i * step;
-        // Past the largest address no frame can carry the block, and the queue is bounded.
-        if (address > kMaxRequestAddress || static_cast<int>(blocks.size()) >= kMaxQueued)
-            break;
-        var.address = static_cast<int32_t>(address);
-        var.count = static_cast<int32_t>(i == count - 1 && r != 0 ? r : B);
+    cutBlocks(start, units, B, step, [&](int32_t address, int32_t count) {
+        if (static_cast<int>(blocks.size()) >= kMaxQueued)
+            return; // the queue is bounded: the rest could not be queued anyway
+        var.address = address;
+        var.count = count;
         blocks.push_back(var);
-    }
+    });
     return true;
 }
 

@@ -16,25 +16,6 @@ long long ceilDiv(long long a, long long b) {
     return a / b + (a % b != 0 ? 1 : 0);
 }
 
-// Calls emit(address, count) for the blocks of `total` units: `size` units each, the last one
-// the remainder, block i starting at start + i * step. Blocks past the largest address are not
-// made.
-template <typename Emit>
-void cutBlocks(long long start, long long total, long long size, long long step, Emit emit) {
-    if (total <= 0)
-        return;
-    const long long q = total / size;
-    const long long r = total % size;
-    const long long blocks = r == 0 ? q : q + 1;
-    const long long last = r == 0 ? size : r;
-    for (long long i = 0; i < blocks; ++i) {
-        const long long address = start + i * step;
-        if (address > kMaxRequestAddress)
-            break;
-        emit(static_cast<int32_t>(address), static_cast<int32_t>(i == blocks - 1 ? last : size));
-    }
-}
-
 // Group list of an area type in single-station mode: the two views of one area share a group.
 int groupOf(int areaType) {
     static constexpr int kGroups[12] = {2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
