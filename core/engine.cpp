@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QPair>
 
+#include <vector>
+
 namespace core {
 
 void notifyHost(const Omron_C_CPM_Series &d, const Notices &notices) {
@@ -18,14 +20,29 @@ void notifyHost(const Omron_C_CPM_Series &d, const Notices &notices) {
 void dropOnceReads(Omron_C_CPM_Series &d, const ComInfo &info,
                    const std::function<bool(int, const VarInfo &)> &drop, ReadOutcome outcome,
                    Notices &notices) {
-    // One pass however long the queue: the entries left per host request are counted first.
+    // Two passes however long the queue. Only the host requests that lose an entry are counted
+    // (usually one, the head's), so retiring one read costs no allocation per queued entry.
+    const int n = d.onceReadList.size();
+    std::vector<char> dropped(static_cast<size_t>(n));
     QHash<QPair<int32_t, int32_t>, int> queued;
-    for (const VarInfo *e : d.onceReadList)
-        ++queued[qMakePair(e->requestId, e->requestSub)];
+    for (int i = 0; i < n; ++i) {
+        const VarInfo &e = *d.onceReadList[i];
+        dropped[static_cast<size_t>(i)] = drop(i, e);
+        if (dropped[static_cast<size_t>(i)])
+            queued.insert(qMakePair(e.requestId, e.requestSub), 0);
+    }
+    if (queued.isEmpty())
+        return;
+    for (const VarInfo *e : d.onceReadList) {
+        const auto it = queued.find(qMakePair(e->requestId, e->requestSub));
+        if (it != queued.end())
+            ++it.value();
+    }
     QList<VarInfo *> kept;
-    for (int i = 0; i < d.onceReadList.size(); ++i) {
+    kept.reserve(n);
+    for (int i = 0; i < n; ++i) {
         VarInfo *e = d.onceReadList[i];
-        if (!drop(i, *e)) {
+        if (!dropped[static_cast<size_t>(i)]) {
             kept.append(e);
             continue;
         }
