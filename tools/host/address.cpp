@@ -1,5 +1,6 @@
 #include "address.h"
 
+#include <QList>
 #include <QRegularExpression>
 
 namespace host {
@@ -32,10 +33,6 @@ int digits(const QString &s) {
 }
 
 } // namespace
-
-const QList<AreaDef> &areaTable() {
-    return kAreas;
-}
 
 QString OperatorAddress::driverText() const {
     if (bit >= 0) {

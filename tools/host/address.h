@@ -4,7 +4,6 @@
 
 #include "formats.h"
 
-#include <QList>
 #include <QString>
 
 namespace host {
@@ -47,9 +46,6 @@ struct AddressResult {
 // Parses "[UNIT:]AREA<word>[.bit][:count][/format]". Checks every element of the range against
 // the four-digit fields of Host Link frames and the driver's image, and the unit against 0-31.
 AddressResult parseOperatorAddress(const QString &text);
-
-// The area table, in the order the areas are described to the operator.
-const QList<AreaDef> &areaTable();
 
 constexpr int kMaxUnit = 31;
 

@@ -25,22 +25,6 @@ DriverLibrary::~DriverLibrary() {
     unload();
 }
 
-QStringList DriverLibrary::entryPointNames() {
-    return {QStringLiteral("SetComInfo"),
-            QStringLiteral("RegistCallBackFuncIntf"),
-            QStringLiteral("FlashLocalRegister"),
-            QStringLiteral("QueryFinishFlag"),
-            QStringLiteral("PLCAddressChangeIntef"),
-            QStringLiteral("AddListReadVar"),
-            QStringLiteral("ReCreatReadVarList"),
-            QStringLiteral("AddListWriteVar"),
-            QStringLiteral("AddListOnceReadVar"),
-            QStringLiteral("SetRegisterData"),
-            QStringLiteral("GetRegisterData"),
-            QStringLiteral("ComCommunication"),
-            QStringLiteral("DataCom")};
-}
-
 QString DriverLibrary::load(const QString &path) {
     unload();
     void *h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);

@@ -41,9 +41,6 @@ public:
     bool loaded() const { return handle_ != nullptr; }
     const DriverApi &api() const { return api_; }
 
-    // The names of all entry points, in the order of the host interface.
-    static QStringList entryPointNames();
-
 private:
     void *handle_ = nullptr;
     DriverApi api_;

@@ -70,6 +70,20 @@ std::optional<qint64> parseSigned(QString s, qint64 min, qint64 max) {
     return v;
 }
 
+// Parses one word written as at most `maxDigits` digits of `base`, after an optional `prefix`
+// (any case); std::nullopt when it is not one.
+std::optional<quint16> parseDigits(QString s, QLatin1String prefix, int base, int maxDigits) {
+    if (s.startsWith(prefix, Qt::CaseInsensitive)) {
+        s = s.mid(prefix.size());
+    }
+    bool ok = false;
+    const uint v = s.toUInt(&ok, base);
+    if (!ok || s.isEmpty() || s.size() > maxDigits || s.startsWith(QLatin1Char('+'))) {
+        return std::nullopt;
+    }
+    return quint16(v);
+}
+
 // Encodes one typed value into its words, or returns an error text.
 QString encodeOne(Format format, const QString &typed, WordOrder order, QByteArray &out) {
     const QString t = typed.trimmed();
@@ -98,32 +112,18 @@ QString encodeOne(Format format, const QString &typed, WordOrder order, QByteArr
             return {};
         }
         return QStringLiteral("'%1' is not an i16 value (-32768-32767)").arg(typed);
-    case Format::Hex: {
-        QString h = t;
-        if (h.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-            h = h.mid(2);
-        }
-        bool ok = false;
-        const uint v = h.toUInt(&ok, 16);
-        if (ok && !h.isEmpty() && h.size() <= 4 && !h.startsWith(QLatin1Char('+'))) {
-            appendWord(out, quint16(v));
+    case Format::Hex:
+        if (const auto v = parseDigits(t, QLatin1String("0x"), 16, 4)) {
+            appendWord(out, *v);
             return {};
         }
         return QStringLiteral("'%1' is not a hex word (0-FFFF)").arg(typed);
-    }
-    case Format::Bin: {
-        QString b = t;
-        if (b.startsWith(QLatin1String("0b"), Qt::CaseInsensitive)) {
-            b = b.mid(2);
-        }
-        bool ok = false;
-        const uint v = b.toUInt(&ok, 2);
-        if (ok && !b.isEmpty() && b.size() <= 16 && !b.startsWith(QLatin1Char('+'))) {
-            appendWord(out, quint16(v));
+    case Format::Bin:
+        if (const auto v = parseDigits(t, QLatin1String("0b"), 2, 16)) {
+            appendWord(out, *v);
             return {};
         }
         return QStringLiteral("'%1' is not a binary word (up to 16 digits 0/1)").arg(typed);
-    }
     case Format::Bcd: {
         bool allDigits = !t.isEmpty() && t.size() <= 4;
         for (QChar c : t) {
@@ -172,15 +172,6 @@ std::optional<Format> formatFromName(const QString &name) {
         }
     }
     return std::nullopt;
-}
-
-QString formatName(Format format) {
-    for (const FormatName &f : kFormatNames) {
-        if (f.format == format) {
-            return QLatin1String(f.name);
-        }
-    }
-    return {};
 }
 
 std::optional<WordOrder> wordOrderFromName(const QString &name) {

@@ -21,7 +21,6 @@ enum class WordOrder {
 };
 
 std::optional<Format> formatFromName(const QString &name);
-QString formatName(Format format);
 std::optional<WordOrder> wordOrderFromName(const QString &name);
 // Words that one value of the format occupies: 2 for the 32-bit formats, else 1 (bits: 1 bit).
 int wordsPerValue(Format format);

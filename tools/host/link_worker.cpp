@@ -1,7 +1,6 @@
 #include "link_worker.h"
 
 #include "result_codes.h"
-#include "settings.h"
 #include "trace.h"
 
 #include <QTextStream>
@@ -121,11 +120,9 @@ void LinkWorker::notify(int requestId, int requestSub, int outcome) {
     notices_.append({requestId, requestSub, outcome});
 }
 
-void LinkWorker::trace(const QString &line) {
-    if (config_.trace) {
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
+void LinkWorker::writeTrace(const QString &line) {
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 void LinkWorker::idle(int ms) {
@@ -163,7 +160,7 @@ void LinkWorker::run() {
         // The record stays valid until DataCom; keep what is needed of it.
         const QByteArray frame = next->frame;
         const int replyLength = next->replyLength;
-        trace(traceFrameLine(clock_.elapsed(), true, frame));
+        trace([&] { return traceFrameLine(clock_.elapsed(), true, frame); });
         LineReply reply = line.exchange(frame, replyLength, config_.timeoutMs);
         if (!reply.error.isEmpty()) {
             QMutexLocker lock(&mutex_);
@@ -171,19 +168,21 @@ void LinkWorker::run() {
             break;
         }
         if (reply.foreignFrames > 0) {
-            trace(traceNoteLine(clock_.elapsed(),
-                                QStringLiteral("%1 reply frame(s) for another unit or command "
-                                               "dropped")
-                                    .arg(reply.foreignFrames)));
+            trace([&] {
+                return traceNoteLine(clock_.elapsed(),
+                                     QStringLiteral("%1 reply frame(s) for another unit or "
+                                                    "command dropped")
+                                         .arg(reply.foreignFrames));
+            });
         }
         if (!reply.bytes.isEmpty() || replyLength != 0) {
-            trace(traceFrameLine(clock_.elapsed(), false, reply.bytes));
+            trace([&] { return traceFrameLine(clock_.elapsed(), false, reply.bytes); });
         }
         QByteArray bytes = reply.bytes;
         const int retriesBefore = info_->retryCount;
         const ComResult *result = api_.DataCom(&bytes, bytes.size());
         const int code = result->resultCode;
-        trace(traceResultLine(clock_.elapsed(), bytes.size(), code));
+        trace([&] { return traceResultLine(clock_.elapsed(), bytes.size(), code); });
 
         ExchangeRecord record;
         record.bytesSent = frame.size();
@@ -192,12 +191,9 @@ void LinkWorker::run() {
         record.timedOut = !reply.complete;
         record.replyUs = reply.replyUs;
         record.resultCode = code;
-        {
-            QMutexLocker lock(&mutex_);
-            stats_.record(record);
-        }
-        afterExchange(frame, code, *result, retriesBefore);
-        if (code == code::kSuccess || code == code::kSuccessOtherTag) {
+        const bool success = code == code::kSuccess || code == code::kSuccessOtherTag;
+        afterExchange(frame, record, success, *result, retriesBefore);
+        if (success) {
             // The driver counts failures since it last gave up; the retry limit is meant as
             // failures in a row, so a good exchange starts the count again.
             info_->retryCount = 0;
@@ -210,18 +206,18 @@ void LinkWorker::run() {
     }
 }
 
-void LinkWorker::afterExchange(const QByteArray &frame, int code, const ComResult &result,
-                               int retriesBefore) {
+void LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &record, bool success,
+                               const ComResult &result, int retriesBefore) {
+    const int code = record.resultCode;
+    const bool modeChange = record.modeChange;
     const ResultInfo info = classifyResult(code);
-    const bool success =
-        info.outcome == Outcome::Success || info.outcome == Outcome::SuccessOtherTag;
-    const bool modeChange = hostLinkHeader(frame) == "SC";
     // A refused mode change carries code 201 whether the driver repeats it or gives up on the
     // unit; giving up is what returns retryCount to 0.
     const bool giveUp =
         isGiveUp(info.outcome) || (modeChange && !success && info_->retryCount == 0 &&
                                    (retriesBefore > 0 || config_.retryLimit == 0));
     QMutexLocker lock(&mutex_);
+    stats_.record(record);
 
     if (modeChange) {
         const int unit = hostLinkUnit(frame);
@@ -242,11 +238,14 @@ void LinkWorker::afterExchange(const QByteArray &frame, int code, const ComResul
                 }
                 // Left out only when other units wait behind it; a lone unit is tried on.
                 if (!u.parked && others > 0) {
-                    trace(traceNoteLine(clock_.elapsed(),
-                                        QStringLiteral("unit %1 does not take the mode change: "
-                                                       "left out of the cyclic reads for %2 s")
-                                            .arg(unit)
-                                            .arg(config_.parkMs / 1000.0)));
+                    trace([&] {
+                        return traceNoteLine(
+                            clock_.elapsed(),
+                            QStringLiteral("unit %1 does not take the mode change: left out of "
+                                           "the cyclic reads for %2 s")
+                                .arg(unit)
+                                .arg(config_.parkMs / 1000.0));
+                    });
                     u.parked = true;
                     parkedUntil_[unit] = clock_.elapsed() + config_.parkMs;
                     rebuildWanted_ = true;
@@ -284,16 +283,14 @@ void LinkWorker::afterExchange(const QByteArray &frame, int code, const ComResul
         default:
             break;
         }
-        const int unit = unitOfStation(result.station);
-        if (units_.contains(unit)) {
-            units_[unit].lastCode = code;
-        }
     }
     takeNotices(code);
     if (info.outcome == Outcome::ModeRefused && !modeChange) {
-        trace(traceNoteLine(clock_.elapsed(),
-                            QStringLiteral("the reply to a frame that was not a mode change was "
-                                           "judged as a mode-change reply")));
+        trace([&] {
+            return traceNoteLine(clock_.elapsed(),
+                                 QStringLiteral("the reply to a frame that was not a mode change "
+                                                "was judged as a mode-change reply"));
+        });
     }
     if (giveUp) {
         // The driver has dropped the queued writes and one-shot reads (of that unit only in
@@ -364,6 +361,11 @@ void LinkWorker::checkCycle() {
 }
 
 void LinkWorker::maybeRebuild() {
+    // Both are written by this thread alone: nothing parked and nothing asked for means
+    // nothing to do, and no lock is needed to see it.
+    if (parkedUntil_.isEmpty() && !rebuildWanted_) {
+        return;
+    }
     {
         QMutexLocker lock(&mutex_);
         const qint64 now = clock_.elapsed();
@@ -372,7 +374,9 @@ void LinkWorker::maybeRebuild() {
                 UnitState &u = units_[it.key()];
                 u.parked = false;
                 u.refusalsInRow = 0; // tried afresh, as often as before
-                trace(traceNoteLine(now, QStringLiteral("unit %1 tried again").arg(it.key())));
+                trace([&] {
+                    return traceNoteLine(now, QStringLiteral("unit %1 tried again").arg(it.key()));
+                });
                 it = parkedUntil_.erase(it);
                 rebuildWanted_ = true;
             } else {
@@ -406,8 +410,11 @@ void LinkWorker::rebuildReadList() {
     }
     api_.ReCreatReadVarList(&list);
     cycleStartUs_ = clock_.nsecsElapsed() / 1000;
-    trace(traceNoteLine(clock_.elapsed(),
-                        QStringLiteral("cyclic reads rebuilt with %1 variables").arg(list.size())));
+    const int count = list.size();
+    trace([&] {
+        return traceNoteLine(clock_.elapsed(),
+                             QStringLiteral("cyclic reads rebuilt with %1 variables").arg(count));
+    });
 }
 
 } // namespace host

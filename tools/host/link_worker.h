@@ -27,9 +27,7 @@ namespace host {
 
 // One watched variable as the communication thread tracks it.
 struct WatchVar {
-    OperatorAddress address;
     int unit = 0;
-    int station = 0; // the unit's station code
     ReadSpan span;
 };
 
@@ -58,7 +56,6 @@ struct UnitState {
     int refusalsInRow = 0; // mode changes refused one after another
     bool stuck = false;    // refused as often as an ordinary request is tried
     bool parked = false;   // left out of the cyclic reads for now
-    int lastCode = -1;     // result code of its last retired request
 };
 
 struct WorkerConfig {
@@ -118,8 +115,10 @@ private:
         int outcome;
     };
 
-    void afterExchange(const QByteArray &frame, int code, const ComResult &result,
-                       int retriesBefore);
+    // Books one exchange: `record` goes to the counters, then the result is applied to the
+    // units, the watched variables and the operator's requests.
+    void afterExchange(const QByteArray &frame, const ExchangeRecord &record, bool success,
+                       const ComResult &result, int retriesBefore);
     // Resolves the one-shot reads the driver reported; `code` is the exchange's result, or -1
     // for a report that came without an exchange. mutex_ held.
     void takeNotices(int code);
@@ -128,7 +127,13 @@ private:
     void checkCycle();
     void maybeRebuild();
     void rebuildReadList();
-    void trace(const QString &line);
+    // A line for the --trace log; `makeLine` is only called when tracing is on.
+    template <typename MakeLine> void trace(MakeLine &&makeLine) {
+        if (config_.trace) {
+            writeTrace(makeLine());
+        }
+    }
+    void writeTrace(const QString &line);
     void idle(int ms);
 
     const DriverApi api_;
@@ -146,11 +151,11 @@ private:
     QMap<int, UnitState> units_;
     LineStats stats_;
     QString lineError_;
-    QMap<int, qint64> parkedUntil_; // unit -> clock time
 
-    QList<Notice> notices_;      // communication thread only: callbacks not yet taken
-    qint64 cycleStartUs_ = 0;    // communication thread only
-    bool rebuildWanted_ = false; // communication thread only
+    QMap<int, qint64> parkedUntil_; // communication thread only: unit -> clock time
+    QList<Notice> notices_;         // communication thread only: callbacks not yet taken
+    qint64 cycleStartUs_ = 0;       // communication thread only
+    bool rebuildWanted_ = false;    // communication thread only
 
     QMutex wakeMutex_;
     QWaitCondition wakeCondition_;

@@ -68,6 +68,16 @@ Extent extentOf(const OperatorAddress &a, int unit) {
     return e;
 }
 
+// The operator's request with that id in a snapshot of the worker's books, or nullptr.
+const PendingOp *findOp(const QList<PendingOp> &ops, int requestId) {
+    for (const PendingOp &o : ops) {
+        if (o.requestId == requestId) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 Session::Session(const HostOptions &options) : options_(options) {
@@ -143,7 +153,7 @@ int Session::parseOperands() {
                                      .arg(w.address.label, r.address.label));
                 }
             }
-            writes_.append({r.address, e.bytes, e.elements});
+            writes_.append({r.address, e.bytes});
             addresses_ << r.address;
         } else {
             const AddressResult r = parseOperatorAddress(op);
@@ -209,14 +219,13 @@ int Session::openLine() {
     if (cyclic) {
         for (const OperatorAddress &a : addresses_) {
             WatchVar v;
-            v.address = a;
             v.unit = unitFor(a);
-            v.station = stationCode(v.unit);
-            v.span = spanOfAddress(a, v.station);
+            const int station = stationCode(v.unit);
+            v.span = spanOfAddress(a, station);
             vars << v;
             ReadVarDef d;
             d.areaType = uint8_t(a.areaType);
-            d.station = uint8_t(v.station);
+            d.station = uint8_t(station);
             d.addressText = a.driverText();
             d.auxText = a.label;
             d.length = a.elements();
@@ -304,7 +313,7 @@ void Session::queueWrites() {
         QString text = w.address.driverText();
         QByteArray values = w.bytes;
         const int result = api.SetRegisterData(&aux, w.address.areaType, &text, op.station, &values,
-                                               w.elements, op.requestId, 0);
+                                               w.address.elements(), op.requestId, 0);
         if (options_.writeMode != 2) {
             op.resolved = true;
             op.ok = result != 0;
@@ -513,11 +522,15 @@ void Session::checkDone() {
     finish(0);
 }
 
-QList<ShownValue> Session::readValues(const OperatorAddress &a) const {
+QByteArray Session::readBytes(const OperatorAddress &a) const {
     QByteArray out;
     QString text = a.driverText();
     driver_.api().GetRegisterData(nullptr, a.areaType, &text, stationFor(a), &out, a.elements());
-    return decodeValues(a.format, out, a.count, options_.wordOrder);
+    return out;
+}
+
+QList<ShownValue> Session::readValues(const OperatorAddress &a) const {
+    return decodeValues(a.format, readBytes(a), a.count, options_.wordOrder);
 }
 
 QList<ShownVariable> Session::shownVariables() const {
@@ -584,6 +597,13 @@ int Session::watchExitCode() const {
     return 0;
 }
 
+QString Session::failureReason(const PendingOp *op) const {
+    if (op == nullptr || !op->resolved) {
+        return endReason_.isEmpty() ? QStringLiteral("not ended") : endReason_;
+    }
+    return op->reason;
+}
+
 int Session::reportRead() {
     const QList<PendingOp> ops = worker_->ops();
     QJsonObject values;
@@ -591,14 +611,9 @@ int Session::reportRead() {
     bool allOk = true;
     for (int i = 0; i < addresses_.size(); ++i) {
         const OperatorAddress &a = addresses_[i];
-        const PendingOp *op = nullptr;
-        for (const PendingOp &o : ops) {
-            op = o.requestId == kReadIdBase + i ? &o : op;
-        }
+        const PendingOp *op = findOp(ops, kReadIdBase + i);
         const bool ok = op != nullptr && op->resolved && op->ok;
-        const QString why = op == nullptr || !op->resolved
-                                ? (endReason_.isEmpty() ? QStringLiteral("not ended") : endReason_)
-                                : op->reason;
+        const QString why = failureReason(op);
         allOk = allOk && ok;
         ShownVariable v;
         v.label = a.label;
@@ -632,30 +647,20 @@ int Session::reportRead() {
 
 int Session::reportWrite() {
     const QList<PendingOp> ops = worker_->ops();
-    auto find = [&ops](int id) -> const PendingOp * {
-        for (const PendingOp &o : ops) {
-            if (o.requestId == id) {
-                return &o;
-            }
-        }
-        return nullptr;
-    };
     QJsonObject results;
     QJsonObject verify;
     bool allOk = true;
     for (int i = 0; i < writes_.size(); ++i) {
         const WriteItem &w = writes_[i];
-        const PendingOp *op = find(kWriteIdBase + i);
+        const PendingOp *op = findOp(ops, kWriteIdBase + i);
         const bool ok = op != nullptr && op->resolved && op->ok;
-        const QString why = op == nullptr || !op->resolved
-                                ? (endReason_.isEmpty() ? QStringLiteral("not ended") : endReason_)
-                                : op->reason;
+        const QString why = failureReason(op);
         allOk = allOk && ok;
         QString line = ok ? QStringLiteral("%1: written").arg(w.address.label)
                           : QStringLiteral("%1: write failed: %2").arg(w.address.label, why);
         results[w.address.label] = ok ? QStringLiteral("ok") : why;
         if (ok && options_.verify) {
-            const PendingOp *check = find(kVerifyIdBase + i);
+            const PendingOp *check = findOp(ops, kVerifyIdBase + i);
             QJsonObject v;
             if (check == nullptr || !check->resolved || !check->ok) {
                 const QString cwhy = check == nullptr  ? QStringLiteral("not read back")
@@ -666,10 +671,7 @@ int Session::reportWrite() {
                 v[QStringLiteral("error")] = cwhy;
                 allOk = false;
             } else {
-                QByteArray out;
-                QString text = w.address.driverText();
-                driver_.api().GetRegisterData(nullptr, w.address.areaType, &text,
-                                              stationFor(w.address), &out, w.elements);
+                const QByteArray out = readBytes(w.address);
                 ShownVariable shown;
                 shown.label = w.address.label;
                 shown.list = w.address.countGiven;

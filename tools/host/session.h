@@ -31,11 +31,10 @@ public:
     int run();
 
 private:
-    // A write operand: where, and the bytes for SetRegisterData.
+    // A write operand: where, and the bytes for SetRegisterData (address.elements() elements).
     struct WriteItem {
         OperatorAddress address;
         QByteArray bytes;
-        int elements = 0;
     };
 
     int parseOperands();
@@ -46,7 +45,11 @@ private:
     void finish(int code);
     void refreshWatch(bool final);
     QList<ShownVariable> shownVariables() const;
+    // The address's bytes from the driver's image, as GetRegisterData gives them.
+    QByteArray readBytes(const OperatorAddress &address) const;
     QList<ShownValue> readValues(const OperatorAddress &address) const;
+    // Why a request counts as failed: its own reason once it has ended, else why the run ended.
+    QString failureReason(const PendingOp *op) const;
     int reportRead();
     int reportWrite();
     int reportStatus();

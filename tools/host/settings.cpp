@@ -55,20 +55,18 @@ LineSettings deriveLineSettings(const LineRequest &request) {
             s.error = QStringLiteral("--block-size must be at least 1");
             return s;
         }
-        if (11 + 4 * b > kMaxFrameChars) {
-            s.notes << QStringLiteral("warning: --block-size %1: a %1-word read reply needs %2 "
-                                      "characters, more than the %3 of one frame")
-                           .arg(b)
-                           .arg(11 + 4 * b)
-                           .arg(kMaxFrameChars);
-        }
-        if (13 + 4 * b > kMaxFrameChars) {
-            s.notes << QStringLiteral("warning: --block-size %1: a %1-word write frame needs %2 "
-                                      "characters, more than the %3 of one frame")
-                           .arg(b)
-                           .arg(13 + 4 * b)
-                           .arg(kMaxFrameChars);
-        }
+        auto warnIfLonger = [&](const char *frame, int chars) {
+            if (chars > kMaxFrameChars) {
+                s.notes << QStringLiteral("warning: --block-size %1: a %1-word %2 needs %3 "
+                                          "characters, more than the %4 of one frame")
+                               .arg(b)
+                               .arg(QLatin1String(frame))
+                               .arg(chars)
+                               .arg(kMaxFrameChars);
+            }
+        };
+        warnIfLonger("read reply", 11 + 4 * b);
+        warnIfLonger("write frame", 13 + 4 * b);
         if (flags && 11 + 8 * (b + 1) > kMaxFrameChars) {
             s.notes << QStringLiteral("warning: --block-size %1: a completion-flag block may hold "
                                       "%2 groups of eight flags, a reply of %3 characters; keep "
