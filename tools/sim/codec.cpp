@@ -4,8 +4,6 @@ namespace sim {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
 // The value of one uppercase hexadecimal digit, or -1.
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -20,17 +18,21 @@ int hexDigitValue(char c) {
 } // namespace
 
 quint8 fcsOf(const QByteArray &text) {
+    return fcsOf(text.constData(), text.size());
+}
+
+quint8 fcsOf(const char *text, int size) {
     quint8 fcs = 0;
-    for (char c : text) {
-        fcs ^= static_cast<quint8>(c);
+    for (int i = 0; i < size; ++i) {
+        fcs ^= static_cast<quint8>(text[i]);
     }
     return fcs;
 }
 
 QByteArray hex2(quint8 value) {
     QByteArray out(2, '0');
-    out[0] = kHexDigits[value >> 4];
-    out[1] = kHexDigits[value & 0x0F];
+    out[0] = hexDigit(value >> 4);
+    out[1] = hexDigit(value);
     return out;
 }
 
@@ -42,8 +44,8 @@ QByteArray hex4(quint16 value) {
 }
 
 void appendHex4(QByteArray &out, quint16 value) {
-    const char digits[4] = {kHexDigits[value >> 12], kHexDigits[(value >> 8) & 0x0F],
-                            kHexDigits[(value >> 4) & 0x0F], kHexDigits[value & 0x0F]};
+    const char digits[4] = {hexDigit(value >> 12), hexDigit(value >> 8), hexDigit(value >> 4),
+                            hexDigit(value)};
     out.append(digits, 4);
 }
 
@@ -101,12 +103,21 @@ quint16 toBcd(int value) {
 }
 
 QByteArray sealFrame(const QByteArray &body, bool last) {
-    QByteArray frame = body + hex2(fcsOf(body));
+    QByteArray frame;
+    frame.reserve(body.size() + 4);
+    frame += body;
+    appendSeal(frame, last);
+    return frame;
+}
+
+void appendSeal(QByteArray &frame, bool last) {
+    const quint8 fcs = fcsOf(frame);
+    frame += hexDigit(fcs >> 4);
+    frame += hexDigit(fcs);
     if (last) {
         frame += '*';
     }
     frame += '\r';
-    return frame;
 }
 
 QByteArray printable(const QByteArray &bytes) {

@@ -16,6 +16,14 @@ constexpr int kMaxAnsweredChars = 280;
 // Exclusive OR of every byte of text.
 [[nodiscard]] quint8 fcsOf(const QByteArray &text);
 
+// The same over the first `size` bytes at `text`, for a frame checked where it lies.
+[[nodiscard]] quint8 fcsOf(const char *text, int size);
+
+// The uppercase hexadecimal digit of the low four bits of `value`.
+[[nodiscard]] constexpr char hexDigit(unsigned value) {
+    return "0123456789ABCDEF"[value & 0x0F];
+}
+
 // An 8-bit value as two uppercase hexadecimal characters, high nibble first.
 [[nodiscard]] QByteArray hex2(quint8 value);
 
@@ -45,6 +53,9 @@ void appendHex4(QByteArray &out, quint16 value);
 // Puts FCS and terminator after `body`: "*" CR for the last frame of a transfer, a bare CR for a
 // frame that another one follows.
 [[nodiscard]] QByteArray sealFrame(const QByteArray &body, bool last);
+
+// The same done on `frame` itself: its FCS and terminator appended after what it holds.
+void appendSeal(QByteArray &frame, bool last);
 
 // The bytes as a log shows them: CR as \r, LF as \n, other control and 8-bit bytes as \xNN.
 [[nodiscard]] QByteArray printable(const QByteArray &bytes);

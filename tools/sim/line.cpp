@@ -3,6 +3,8 @@
 #include "codec.h"
 #include "responses.h"
 
+#include <algorithm>
+
 namespace sim {
 
 namespace {
@@ -11,19 +13,23 @@ namespace {
 constexpr int kCommandPrefixChars = 5;
 constexpr int kFcsChars = 2;
 
-// The frame without its terminator: "*" CR for a last frame, CR for one that another follows.
-QByteArray withoutTerminator(const QByteArray &frame, bool last) {
-    return frame.left(frame.size() - (last ? 2 : 1));
+// Characters of the frame before its terminator: "*" CR for a last frame, CR for one that
+// another follows.
+int bodySizeOf(const QByteArray &frame, bool last) {
+    return std::max(0, frame.size() - (last ? 2 : 1));
 }
 
-bool fcsMatches(const QByteArray &body) {
-    const int covered = body.size() - kFcsChars;
-    return hex2(fcsOf(body.left(covered))) == body.mid(covered);
+// Whether the two characters that end the body are the FCS of all before them. The caller has
+// checked that the body holds at least those two.
+bool fcsMatches(const QByteArray &frame, int bodySize) {
+    const int covered = bodySize - kFcsChars;
+    const quint8 fcs = fcsOf(frame.constData(), covered);
+    return frame.at(covered) == hexDigit(fcs >> 4) && frame.at(covered + 1) == hexDigit(fcs);
 }
 
 } // namespace
 
-Line::Line(const LineConfig &config) : config_(config), faults_(config.faults, config.seed) {
+Line::Line(const LineConfig &config) : live_(config.live), faults_(config.faults, config.seed) {
     units_.reserve(static_cast<size_t>(config.units.size()));
     for (const UnitConfig &setup : config.units) {
         units_.emplace_back(setup);
@@ -49,7 +55,7 @@ QList<Exchange> Line::receive(const QByteArray &bytes) {
 }
 
 void Line::advance(int ms) {
-    if (!config_.live) {
+    if (!live_) {
         return;
     }
     for (Unit &u : units_) {
@@ -62,15 +68,6 @@ void Line::advance(int ms) {
 
 Unit *Line::unit(int number) {
     for (Unit &u : units_) {
-        if (u.config.number == number) {
-            return &u;
-        }
-    }
-    return nullptr;
-}
-
-const Unit *Line::unit(int number) const {
-    for (const Unit &u : units_) {
         if (u.config.number == number) {
             return &u;
         }
@@ -129,12 +126,12 @@ Exchange Line::onCommand(const Chunk &chunk) {
         return exchange;
     }
     const bool last = frame.endsWith("*\r");
-    const QByteArray body = withoutTerminator(frame, last);
-    if (body.size() < kCommandPrefixChars + kFcsChars) {
+    const int bodySize = bodySizeOf(frame, last);
+    if (bodySize < kCommandPrefixChars + kFcsChars) {
         ignore(exchange, "too short to hold a header and an FCS");
         return exchange;
     }
-    if (!fcsMatches(body)) {
+    if (!fcsMatches(frame, bodySize)) {
         send(exchange, endCodeFrame(u.address(), header, EndCode::FcsError));
         return exchange;
     }
@@ -144,7 +141,7 @@ Exchange Line::onCommand(const Chunk &chunk) {
         return exchange;
     }
     const QByteArray text =
-        body.mid(kCommandPrefixChars, body.size() - kCommandPrefixChars - kFcsChars);
+        frame.mid(kCommandPrefixChars, bodySize - kCommandPrefixChars - kFcsChars);
     if (!last) {
         if (!maySplit(command->kind)) {
             send(exchange, endCodeFrame(u.address(), header, EndCode::FormatError));
@@ -189,21 +186,21 @@ Exchange Line::onContinuation(const Chunk &chunk) {
         return exchange;
     }
     if (chunk.length > kMaxCommandChars) {
-        send(exchange, endCodeFrame(u.address(), header, EndCode::SplitFrameLengthError));
+        send(exchange, endCodeFrame(u.address(), header, inLaterFrame(EndCode::FrameLengthError)));
         return exchange;
     }
     const bool last = frame.endsWith("*\r");
-    const QByteArray body = withoutTerminator(frame, last);
-    if (body.size() < kFcsChars) {
-        send(exchange, endCodeFrame(u.address(), header, EndCode::SplitFormatError));
+    const int bodySize = bodySizeOf(frame, last);
+    if (bodySize < kFcsChars) {
+        send(exchange, endCodeFrame(u.address(), header, inLaterFrame(EndCode::FormatError)));
         return exchange;
     }
-    if (!fcsMatches(body)) {
-        send(exchange, endCodeFrame(u.address(), header, EndCode::SplitFcsError));
+    if (!fcsMatches(frame, bodySize)) {
+        send(exchange, endCodeFrame(u.address(), header, inLaterFrame(EndCode::FcsError)));
         return exchange;
     }
-    const SplitWrite written =
-        continueSplitWrite(u, *pending.command, pending.nextAddress, body.chopped(kFcsChars));
+    const SplitWrite written = continueSplitWrite(u, *pending.command, pending.nextAddress,
+                                                  frame.left(bodySize - kFcsChars));
     if (written.code != EndCode::Normal) {
         send(exchange, endCodeFrame(u.address(), header, inLaterFrame(written.code)));
         return exchange;

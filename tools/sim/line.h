@@ -50,11 +50,9 @@ public:
     void advance(int ms);
 
     [[nodiscard]] FaultInjector &faults() { return faults_; }
-    [[nodiscard]] const FaultInjector &faults() const { return faults_; }
 
     // The unit with this number, or null.
     [[nodiscard]] Unit *unit(int number);
-    [[nodiscard]] const Unit *unit(int number) const;
     [[nodiscard]] const std::vector<Unit> &units() const { return units_; }
 
     [[nodiscard]] const LineStats &stats() const { return stats_; }
@@ -78,7 +76,7 @@ private:
     void ignore(Exchange &exchange, const char *why);
     [[nodiscard]] int unitIndex(const QByteArray &address) const;
 
-    LineConfig config_;
+    bool live_; // LineConfig::live
     std::vector<Unit> units_;
     FrameAssembler assembler_;
     FaultInjector faults_;

@@ -13,13 +13,30 @@ constexpr int kResponsePrefixChars = 7;
 // FCS, "*" and CR.
 constexpr int kTrailerChars = 4;
 
+// "@", unit, header, end code and the `size` data characters at `data`, sealed with FCS and
+// terminator: made in one buffer of the frame's final size.
+QByteArray prefixedFrame(const QByteArray &unit, const QByteArray &header, EndCode code,
+                         const char *data, int size, bool last) {
+    const QByteArray endCode = hex2(static_cast<quint8>(code));
+    QByteArray frame;
+    frame.reserve(1 + unit.size() + header.size() + endCode.size() + size + kTrailerChars);
+    frame += '@';
+    frame += unit;
+    frame += header;
+    frame += endCode;
+    if (size > 0) {
+        frame.append(data, size);
+    }
+    appendSeal(frame, last);
+    return frame;
+}
+
 } // namespace
 
 QList<QByteArray> responseFrames(const QByteArray &unit, const QByteArray &header, EndCode code,
                                  const QByteArray &data, int itemChars) {
-    const QByteArray prefix = '@' + unit + header + hex2(static_cast<quint8>(code));
     if (kResponsePrefixChars + data.size() + kTrailerChars <= kMaxFrameChars || itemChars <= 0) {
-        return {sealFrame(prefix + data, true)};
+        return {prefixedFrame(unit, header, code, data.constData(), data.size(), true)};
     }
     const bool flags = itemChars == 1;
     const int firstItems = flags ? kFirstFrameFlags : kFirstFrameWords;
@@ -29,7 +46,7 @@ QList<QByteArray> responseFrames(const QByteArray &unit, const QByteArray &heade
     // The first frame leaves at least one item for the last, which is the one with "*".
     const int inFirst = std::min(firstItems, items - 1);
     QList<QByteArray> frames;
-    frames.append(sealFrame(prefix + data.left(inFirst * itemChars), false));
+    frames.append(prefixedFrame(unit, header, code, data.constData(), inFirst * itemChars, false));
     for (int done = inFirst; done < items; done += laterItems) {
         const int count = std::min(laterItems, items - done);
         frames.append(
@@ -39,7 +56,7 @@ QList<QByteArray> responseFrames(const QByteArray &unit, const QByteArray &heade
 }
 
 QByteArray endCodeFrame(const QByteArray &unit, const QByteArray &header, EndCode code) {
-    return sealFrame('@' + unit + header + hex2(static_cast<quint8>(code)), true);
+    return prefixedFrame(unit, header, code, nullptr, 0, true);
 }
 
 QByteArray invalidCommandFrame(const QByteArray &unit) {

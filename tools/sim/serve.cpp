@@ -138,13 +138,6 @@ void Server::takeInput(Clock::time_point now) {
     for (const Exchange &exchange : line_.receive(QByteArray(buffer, static_cast<int>(n)))) {
         log("in", exchange.received.bytes, exchange.note);
         for (const Outgoing &out : exchange.replies) {
-            QByteArray faults;
-            for (int k = 0; k < kFaultKinds; ++k) {
-                if (out.has(static_cast<FaultKind>(k))) {
-                    faults += QByteArray(faults.isEmpty() ? "" : ",") +
-                              faultName(static_cast<FaultKind>(k));
-                }
-            }
             if (out.bytes.isEmpty()) {
                 log("drop", QByteArray(), "reply dropped");
                 continue;
@@ -157,7 +150,15 @@ void Server::takeInput(Clock::time_point now) {
             pending.due =
                 now + inbound + turnaround_ + std::chrono::milliseconds(out.extraDelayMs);
             pending.bytes = out.bytes;
-            pending.faults = faults;
+            if (options_.verbose) {
+                // The names only show in the log.
+                for (int k = 0; k < kFaultKinds; ++k) {
+                    if (out.has(static_cast<FaultKind>(k))) {
+                        pending.faults += QByteArray(pending.faults.isEmpty() ? "" : ",") +
+                                          faultName(static_cast<FaultKind>(k));
+                    }
+                }
+            }
             queue_.push_back(pending);
         }
     }

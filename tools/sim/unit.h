@@ -28,7 +28,7 @@ struct Unit {
     // The unit number as the host writes it in a frame: two decimal digits.
     [[nodiscard]] const QByteArray &address() const { return address_; }
 
-    UnitConfig config;
+    UnitConfig config; // fixed once the unit is made: address() was derived from its number
     Mode mode = Mode::Run;
     UnitMemory memory;
     LiveValues live;
