@@ -12,7 +12,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -94,9 +93,7 @@ std::vector<QByteArray> prepareLoop(benchmark::State &state, bench::DriverState 
 
 // One exchange of the loop; false when it failed.
 bool exchange(bench::DriverState &d, const std::vector<QByteArray> &replies) {
-    const SendFrame *f = d.ComCommunication();
-    if (!f)
-        f = d.ComCommunication();
+    const SendFrame *f = bench::nextFrame(d);
     const QByteArray &r = replies[static_cast<size_t>(f->request.station % kStations)];
     return d.DataCom(&r, r.size())->resultCode == 1;
 }
@@ -196,12 +193,6 @@ private:
     alignas(64) std::atomic<int> acknowledged{0};
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
 void BM_ContentionSlices(benchmark::State &state, bool multiStation) {
     bench::Driver drv(30, multiStation);
     bench::DriverState &d = *drv.d;
@@ -243,9 +234,9 @@ void BM_ContentionSlices(benchmark::State &state, bool multiStation) {
     state.counters["alone_ns"] = 1e9 * total[0] / exchanges;
     state.counters["readers_ns"] = 1e9 * total[1] / exchanges;
     state.counters["spinners_ns"] = 1e9 * total[2] / exchanges;
-    state.counters["slowdown"] = median(slowdown);
-    state.counters["machine"] = median(machine);
-    state.counters["driver"] = median(driver);
+    state.counters["slowdown"] = bench::median(slowdown);
+    state.counters["machine"] = bench::median(machine);
+    state.counters["driver"] = bench::median(driver);
 }
 BENCHMARK_CAPTURE(BM_ContentionSlices, single, false)->Iterations(30)->UseRealTime();
 BENCHMARK_CAPTURE(BM_ContentionSlices, multi, true)->Iterations(30)->UseRealTime();

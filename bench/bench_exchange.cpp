@@ -25,24 +25,13 @@ void reportLine(benchmark::State &state, int frameChars, int replyChars) {
         state.counters["line_ms_" + std::to_string(baud)] = 1e3 * bench::lineSeconds(chars, baud);
 }
 
-// A command frame as the unit expects it, FCS worked out here.
-QByteArray command(const QByteArray &body) {
-    return body + bench::fcsText(body) + "*\r";
-}
-
-// Set-up check that the timed loop exchanges the frame it claims to.
-bool sameFrame(benchmark::State &state, const SendFrame *f, const QByteArray &expected) {
+// Set-up check that the timed loop exchanges the frame it claims to: the frame's length, or -1
+// (the benchmark marked as failed) when the driver served another frame.
+int servedLength(benchmark::State &state, const SendFrame *f, const QByteArray &expected) {
     if (f && f->frame == expected && f->frameLength == expected.size())
-        return true;
+        return expected.size();
     state.SkipWithError(("unexpected frame " + (f ? f->frame : QByteArray())).constData());
-    return false;
-}
-
-// Serves the next frame the way the host loop does: a call that returns nothing only reset
-// the burst counters, and the next call serves.
-const SendFrame *nextFrame(bench::DriverState &d) {
-    const SendFrame *f = d.ComCommunication();
-    return f ? f : d.ComCommunication();
+    return -1;
 }
 
 // A cyclic read of `words` DM words, the only entry of the read list.
@@ -61,12 +50,13 @@ void BM_ExchangeRead(benchmark::State &state, int words) {
     const QByteArray r = bench::readReply(0, "RD", words);
     bench::DriverState &d = *drv.d;
     const QByteArray count = QByteArray::number(words).rightJustified(4, '0');
-    if (!sameFrame(state, nextFrame(d), command("@00RD0000" + count)))
+    const int frameChars =
+        servedLength(state, bench::nextFrame(d), bench::reply("@00RD0000" + count));
+    if (frameChars < 0)
         return;
-    const int frameChars = nextFrame(d)->frameLength;
     int failed = 0;
     for (auto _ : state) {
-        const SendFrame *f = nextFrame(d);
+        const SendFrame *f = bench::nextFrame(d);
         benchmark::DoNotOptimize(f);
         failed += d.DataCom(&r, r.size())->resultCode != 1;
     }
@@ -97,20 +87,20 @@ void BM_ExchangeBitWrite(benchmark::State &state) {
     const QByteArray writeHalf = bench::doneReply(0, "WR");
     // Measure the two frames once, then leave the queue empty for the timed loop.
     // The word read returns 1234; with bit 3 set it goes back as 123C.
-    if (!sameFrame(state, nextFrame(d), command("@00RR00100001")))
+    const int readChars = servedLength(state, bench::nextFrame(d), bench::reply("@00RR00100001"));
+    if (readChars < 0)
         return;
-    const int readChars = nextFrame(d)->frameLength;
     d.DataCom(&readHalf, readHalf.size());
-    if (!sameFrame(state, nextFrame(d), command("@00WR0010123C")))
+    const int writeChars = servedLength(state, bench::nextFrame(d), bench::reply("@00WR0010123C"));
+    if (writeChars < 0)
         return;
-    const int writeChars = nextFrame(d)->frameLength;
     d.DataCom(&writeHalf, writeHalf.size());
     int failed = 0;
     for (auto _ : state) {
         d.AddListWriteVar(w, 0);
-        benchmark::DoNotOptimize(nextFrame(d));
+        benchmark::DoNotOptimize(bench::nextFrame(d));
         failed += d.DataCom(&readHalf, readHalf.size())->resultCode != 1;
-        benchmark::DoNotOptimize(nextFrame(d));
+        benchmark::DoNotOptimize(bench::nextFrame(d));
         failed += d.DataCom(&writeHalf, writeHalf.size())->resultCode != 1;
     }
     if (failed || !d.writeList.isEmpty())
@@ -145,14 +135,14 @@ void BM_ExchangeWordWrite(benchmark::State &state) {
             static_cast<uint8_t>(w.data[2 * i + 1]) * 256u + static_cast<uint8_t>(w.data[2 * i]);
         expected += QByteArray::number(word, 16).toUpper().rightJustified(4, '0');
     }
-    if (!sameFrame(state, nextFrame(d), command(expected)))
+    const int frameChars = servedLength(state, bench::nextFrame(d), bench::reply(expected));
+    if (frameChars < 0)
         return;
-    const int frameChars = nextFrame(d)->frameLength;
     d.DataCom(&r, r.size());
     int failed = 0;
     for (auto _ : state) {
         d.AddListWriteVar(w, 0);
-        benchmark::DoNotOptimize(nextFrame(d));
+        benchmark::DoNotOptimize(bench::nextFrame(d));
         failed += d.DataCom(&r, r.size())->resultCode != 1;
     }
     if (failed || !d.writeList.isEmpty())

@@ -3,6 +3,8 @@
 #ifndef CPMLINK_BENCH_SUPPORT_H
 #define CPMLINK_BENCH_SUPPORT_H
 
+#include "cpu_time.h"
+
 #include "core/driver.h"
 
 #include <QByteArray>
@@ -13,9 +15,6 @@
 namespace bench {
 
 using DriverState = Omron_C_CPM_Series;
-
-// Line time of one character: start bit, 7 data bits, parity and 2 stop bits.
-constexpr double kBitsPerChar = 11.0;
 
 // Worked out here rather than taken from the driver, so a wrong driver FCS makes the
 // exchanges fail instead of agreeing with itself.
@@ -92,6 +91,13 @@ inline QByteArray answer(const QByteArray &frame) {
     return doneReply(unit, header.constData());
 }
 
+// Serves the next frame the way the host loop does: a call that returns nothing only reset
+// the burst counters, and the next call serves.
+inline const SendFrame *nextFrame(DriverState &d) {
+    const SendFrame *f = d.ComCommunication();
+    return f ? f : d.ComCommunication();
+}
+
 // Runs exchanges, each frame answered as a unit would, until `units` units have accepted their
 // switch to MONITOR. False when that does not happen within a few exchanges per unit.
 inline bool switchToMonitor(DriverState &d, int units) {
@@ -101,9 +107,7 @@ inline bool switchToMonitor(DriverState &d, int units) {
             switched += it.value() == 0 ? 1 : 0;
         if (switched >= units)
             return true;
-        const SendFrame *f = d.ComCommunication();
-        if (!f)
-            f = d.ComCommunication(); // a call that only reset the burst counters
+        const SendFrame *f = nextFrame(d);
         if (!f)
             return false;
         const QByteArray r = answer(f->frame);

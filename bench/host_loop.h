@@ -1,65 +1,39 @@
 // What the programs that drive the simulator share: the driver loaded with dlopen the way a
-// host loads it, the simulator started as a child process on a pseudo-terminal, and one
-// exchange of the host loop (flush the input, write the frame, collect the reply with a
-// time-out). Plain POSIX and Qt Core, no benchmark library: these programs measure a line.
+// host loads it (by cpmlink-host's own loader), the simulator started as a child process on a
+// pseudo-terminal, and one exchange of the host loop (flush the input, write the frame, collect
+// the reply with a time-out). Plain POSIX and Qt Core, no benchmark library: these programs
+// measure a line.
 #ifndef CPMLINK_BENCH_HOST_LOOP_H
 #define CPMLINK_BENCH_HOST_LOOP_H
+
+#include "cpu_time.h"
+#include "driver_loader.h"
 
 #include <cpmlink/driver.h>
 #include <cpmlink/records.h>
 
 #include <QByteArray>
+#include <QString>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace bench {
 
-// Line time of one character at 7E2: start bit, 7 data bits, parity and 2 stop bits.
-constexpr double kCharBits = 11.0;
-
 // Reply time-out of the host loop, the usual default of serial masters in this field.
 constexpr int kReplyTimeoutMs = 1000;
-
-inline double cpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    auto s = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
-
-// User and system CPU apart, for telling the driver's share from the kernel's.
-struct CpuSplit {
-    double user = 0;
-    double system = 0;
-};
-inline CpuSplit cpuSplit(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    auto s = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return {s(u.ru_utime), s(u.ru_stime)};
-}
-
-inline double secondsSince(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // The directory of this executable, for finding the driver and the simulator of its build.
 inline std::string exeDir() {
@@ -77,41 +51,11 @@ inline std::string exeDir() {
 inline std::string defaultDriverPath() { return exeDir() + "/../lib/libcpmlink.so.1"; }
 inline std::string defaultSimPath() { return exeDir() + "/cpmlink-sim"; }
 
-// The entry points of a driver loaded with dlopen, resolved by their exported names.
-struct DriverApi {
-    void *handle = nullptr;
-    cpmlink::SetComInfoFn SetComInfo = nullptr;
-    cpmlink::RegistCallBackFuncIntfFn RegistCallBackFuncIntf = nullptr;
-    cpmlink::ReCreatReadVarListFn ReCreatReadVarList = nullptr;
-    cpmlink::AddListWriteVarFn AddListWriteVar = nullptr;
-    cpmlink::GetRegisterDataFn GetRegisterData = nullptr;
-    cpmlink::ComCommunicationFn ComCommunication = nullptr;
-    cpmlink::DataComFn DataCom = nullptr;
-
-    // Empty on success, else why not.
-    std::string load(const std::string &path) {
-        handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            const char *why = dlerror();
-            return "cannot load the driver " + path + ": " + (why ? why : "unknown error");
-        }
-        std::string missing;
-        auto resolve = [&](const char *name, auto &slot) {
-            void *sym = dlsym(handle, name);
-            if (!sym)
-                missing += std::string(missing.empty() ? "" : ", ") + name;
-            slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(sym);
-        };
-        resolve("SetComInfo", SetComInfo);
-        resolve("RegistCallBackFuncIntf", RegistCallBackFuncIntf);
-        resolve("ReCreatReadVarList", ReCreatReadVarList);
-        resolve("AddListWriteVar", AddListWriteVar);
-        resolve("GetRegisterData", GetRegisterData);
-        resolve("ComCommunication", ComCommunication);
-        resolve("DataCom", DataCom);
-        return missing.empty() ? std::string() : "the driver " + path + " lacks " + missing;
-    }
-};
+// Loads the driver at `path` into `driver`, all its entry points resolved. Empty on success,
+// else why not.
+inline std::string loadDriver(host::DriverLibrary &driver, const std::string &path) {
+    return driver.load(QString::fromStdString(path)).toStdString();
+}
 
 inline void ignoreNotice(int, int, int, int) {}
 
@@ -347,23 +291,6 @@ inline bool optionValue(int argc, char **argv, int &i, const char *name, std::st
         return true;
     }
     return false;
-}
-
-inline double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
-
-inline std::string loadAverage() {
-    double l[3] = {0, 0, 0};
-    if (getloadavg(l, 3) != 3)
-        return "?";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f", l[0], l[1], l[2]);
-    return buf;
 }
 
 } // namespace bench

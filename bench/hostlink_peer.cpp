@@ -56,12 +56,13 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    bench::DriverApi api;
-    std::string error = api.load(driverPath);
+    host::DriverLibrary driver;
+    std::string error = bench::loadDriver(driver, driverPath);
     if (!error.empty()) {
         std::fprintf(stderr, "hostlink_peer: %s\n", error.c_str());
         return 1;
     }
+    const host::DriverApi &api = driver.api();
     bench::Simulator sim;
     const std::string pty = sim.start(simPath, {"--pty", "--no-live"}, error);
     bench::Port port;
@@ -159,19 +160,10 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "hostlink_peer: %s\n", error.empty() ? "no read" : error.c_str());
         return 1;
     }
-    const double tps = done / wall;
-    const double userUs = 1e6 * (cpu1.user - cpu0.user) / done;
-    const double systemUs = 1e6 * (cpu1.system - cpu0.system) / done;
-    const double clientUs = userUs + systemUs;
-    const double serverUs = 1e6 * serverCpu / (done + kWarmUp);
+    const bench::PeerFigures p = bench::peerFigures(done, kWarmUp, wall, cpu0, cpu1, serverCpu);
     std::printf("Host Link over a pseudo-terminal, %d words per read, cpmlink-sim unpaced\n",
                 kWords);
-    std::printf("  transactions            %ld\n", done);
-    std::printf("  wall time               %.3f s\n", wall);
-    std::printf("  transactions per second %.0f\n", tps);
-    std::printf("  client CPU per txn      %.2f us (user %.2f, system %.2f)\n", clientUs, userUs,
-                systemUs);
-    std::printf("  server CPU per txn      %.2f us (whole run)\n", serverUs);
+    bench::printPeerFigures(p);
     if (!jsonPath.empty()) {
         if (FILE *f = std::fopen(jsonPath.c_str(), "w")) {
             std::fprintf(f,
@@ -182,8 +174,8 @@ int main(int argc, char **argv) {
                          "  \"client_system_us_per_transaction\": %.3f,\n"
                          "  \"server_cpu_us_per_transaction\": %.3f,\n"
                          "  \"load_avg\": \"%s\"\n}\n",
-                         done, kWords, wall, tps, clientUs, userUs, systemUs, serverUs,
-                         bench::loadAverage().c_str());
+                         done, kWords, wall, p.perSecond, p.clientUs, p.userUs, p.systemUs,
+                         p.serverUs, bench::loadAverage().c_str());
             std::fclose(f);
         }
     }

@@ -10,11 +10,11 @@
 // The server is a forked child on the master side of the pair; the client, this process, opens
 // the slave side by its path. The client's CPU time (user + system, getrusage) per transaction
 // is the figure to compare with the host loop's; the server's is reported beside it.
+#include "cpu_time.h"
+
 #include <modbus/modbus.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -37,34 +37,6 @@ constexpr unsigned kGuardSeconds = 120; // either side ends itself if the other 
 
 uint16_t registerValue(int i) {
     return static_cast<uint16_t>(0x1234 + 0x0101 * i);
-}
-
-double cpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    auto s = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return s(u.ru_utime) + s(u.ru_stime);
-}
-
-// User and system CPU apart, for telling the library's share from the kernel's.
-struct CpuSplit {
-    double user = 0;
-    double system = 0;
-};
-CpuSplit cpuSplit(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    auto s = [](const timeval &t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return {s(u.ru_utime), s(u.ru_stime)};
-}
-
-std::string loadAverage() {
-    double l[3] = {0, 0, 0};
-    if (getloadavg(l, 3) != 3)
-        return "?";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f %.2f %.2f", l[0], l[1], l[2]);
-    return buf;
 }
 
 // The server: answers on the master side until the slave side has been closed by everyone.
@@ -169,38 +141,29 @@ int main(int argc, char **argv) {
         bool ok = true;
         for (int i = 0; ok && i < kWarmUp; ++i)
             ok = readOnce(ctx);
-        const CpuSplit cpu0 = cpuSplit(RUSAGE_SELF);
+        const bench::CpuSplit cpu0 = bench::cpuSplit(RUSAGE_SELF);
         const auto t0 = std::chrono::steady_clock::now();
         long done = 0;
         for (; ok && done < transactions; ++done)
             ok = readOnce(ctx);
-        const double wall =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const CpuSplit cpu1 = cpuSplit(RUSAGE_SELF);
+        const double wall = bench::secondsSince(t0);
+        const bench::CpuSplit cpu1 = bench::cpuSplit(RUSAGE_SELF);
         modbus_close(ctx);
         modbus_free(ctx);
         ctx = nullptr;
 
         int childStatus = 0;
         reaped = waitpid(server, &childStatus, 0) == server;
-        const double serverCpu = cpuSeconds(RUSAGE_CHILDREN);
+        const double serverCpu = bench::cpuSeconds(RUSAGE_CHILDREN);
         if (!ok) {
             std::fprintf(stderr, "modbus_peer: transaction %ld failed: %s\n", done,
                          modbus_strerror(errno));
         } else {
-            const double tps = done / wall;
-            const double userUs = 1e6 * (cpu1.user - cpu0.user) / done;
-            const double systemUs = 1e6 * (cpu1.system - cpu0.system) / done;
-            const double clientUs = userUs + systemUs;
-            const double serverUs = 1e6 * serverCpu / (done + kWarmUp);
+            const bench::PeerFigures p =
+                bench::peerFigures(done, kWarmUp, wall, cpu0, cpu1, serverCpu);
             std::printf("modbus RTU over a pseudo-terminal, %d registers per read, %d 8N1\n",
                         kRegisters, kBaud);
-            std::printf("  transactions            %ld\n", done);
-            std::printf("  wall time               %.3f s\n", wall);
-            std::printf("  transactions per second %.0f\n", tps);
-            std::printf("  client CPU per txn      %.2f us (user %.2f, system %.2f)\n", clientUs,
-                        userUs, systemUs);
-            std::printf("  server CPU per txn      %.2f us (whole run)\n", serverUs);
+            bench::printPeerFigures(p);
             if (jsonPath) {
                 if (FILE *f = std::fopen(jsonPath, "w")) {
                     std::fprintf(f,
@@ -212,8 +175,8 @@ int main(int argc, char **argv) {
                                  "  \"client_system_us_per_transaction\": %.3f,\n"
                                  "  \"server_cpu_us_per_transaction\": %.3f,\n"
                                  "  \"load_avg\": \"%s\"\n}\n",
-                                 done, kRegisters, kBaud, wall, tps, clientUs, userUs, systemUs,
-                                 serverUs, loadAverage().c_str());
+                                 done, kRegisters, kBaud, wall, p.perSecond, p.clientUs, p.userUs,
+                                 p.systemUs, p.serverUs, bench::loadAverage().c_str());
                     std::fclose(f);
                 }
             }

@@ -81,7 +81,6 @@ struct Config {
 struct Round {
     double seconds = 0;      // all timed cycles
     double cpuSeconds = 0;   // this process, all timed cycles
-    long long exchanges = 0; // timed
     long long chars = 0;     // frame + reply characters of the timed exchanges
     int failed = 0;          // exchanges whose DataCom did not report success
     int incomplete = 0;      // replies not complete within the time-out
@@ -91,7 +90,7 @@ struct Round {
 
 class Host {
 public:
-    explicit Host(const bench::DriverApi &api) : api_(api) {
+    explicit Host(const host::DriverApi &api) : api_(api) {
         info_.blockSize = kBlockSize;
         info_.retryLimit = 3;
         api_.SetComInfo(&info_);
@@ -124,7 +123,7 @@ public:
     ComInfo &info() { return info_; }
 
 private:
-    const bench::DriverApi &api_;
+    const host::DriverApi &api_;
     ComInfo info_{};
     QByteArray reply_;
 };
@@ -177,7 +176,6 @@ bool runRound(Host &host, Config &c, QList<ReadVarDef *> &defs, int entries, int
     }
     out.seconds = bench::secondsSince(t0);
     out.cpuSeconds = bench::cpuSeconds(RUSAGE_SELF) - cpu0;
-    out.exchanges = total;
     return true;
 }
 
@@ -223,12 +221,13 @@ int main(int argc, char **argv) {
         return 2;
     }
 
-    bench::DriverApi api;
-    std::string error = api.load(driverPath);
+    host::DriverLibrary driver;
+    std::string error = bench::loadDriver(driver, driverPath);
     if (!error.empty()) {
         std::fprintf(stderr, "paced_cycle: %s\n", error.c_str());
         return 1;
     }
+    const host::DriverApi &api = driver.api();
     Config configs[] = {{"no turnaround", 0, 10, {}, {}, {}},
                         {"turnaround 3 scans x 10 ms", 3, 10, {}, {}, {}}};
     for (Config &c : configs) {
@@ -282,8 +281,8 @@ int main(int argc, char **argv) {
         clean = c.sim.stop() && clean;
 
     std::printf("paced read cycle: %d variables, %d read-list entries, blockSize %d, %d bit/s, "
-                "11 bits per character\n",
-                kVariables, entries, kBlockSize, baud);
+                "%.0f bits per character\n",
+                kVariables, entries, kBlockSize, baud, bench::kBitsPerChar);
     std::printf("%d cycles per configuration in %d interleaved rounds of %d; load average %s "
                 "at the start, %s at the end\n\n",
                 cycles, rounds, perRound, loadBefore.c_str(), loadAfter.c_str());
@@ -294,11 +293,11 @@ int main(int argc, char **argv) {
     if (json)
         std::fprintf(json,
                      "{\n  \"variables\": %d,\n  \"entries\": %d,\n  \"block_size\": %d,\n"
-                     "  \"baud\": %d,\n  \"bits_per_char\": 11,\n  \"cycles\": %d,\n"
+                     "  \"baud\": %d,\n  \"bits_per_char\": %.0f,\n  \"cycles\": %d,\n"
                      "  \"rounds\": %d,\n  \"load_avg_start\": \"%s\",\n"
                      "  \"load_avg_end\": \"%s\",\n  \"configs\": [",
-                     kVariables, entries, kBlockSize, baud, cycles, rounds, loadBefore.c_str(),
-                     loadAfter.c_str());
+                     kVariables, entries, kBlockSize, baud, bench::kBitsPerChar, cycles, rounds,
+                     loadBefore.c_str(), loadAfter.c_str());
     int status = clean ? 0 : 1;
     for (int k = 0; k < kConfigs; ++k) {
         const Config &c = configs[k];
@@ -313,7 +312,7 @@ int main(int argc, char **argv) {
             seconds += r.seconds;
             cpu += r.cpuSeconds;
             const double roundLineMs =
-                1e3 * static_cast<double>(r.chars) * bench::kCharBits / baud / perRound;
+                1e3 * static_cast<double>(r.chars) * bench::kBitsPerChar / baud / perRound;
             roundMs.push_back(1e3 * r.seconds / perRound);
             roundRatios.push_back(roundMs.back() / (roundLineMs + turnMs));
             failed += r.failed;
@@ -325,7 +324,8 @@ int main(int argc, char **argv) {
         }
         // The rotation is fixed, so every cycle has the same characters.
         const long long charsPerCycle = chars / cycles;
-        const double lineMs = 1e3 * static_cast<double>(chars) * bench::kCharBits / baud / cycles;
+        const double lineMs =
+            1e3 * static_cast<double>(chars) * bench::kBitsPerChar / baud / cycles;
         const double measured = 1e3 * seconds / cycles;
         const double ratio = measured / (lineMs + turnMs);
         const double cpuMs = 1e3 * cpu / cycles;

@@ -5,6 +5,8 @@
 function num(s) { sub(/^[^:]*: */, "", s); sub(/,$/, "", s); return s + 0 }
 function str(s) { sub(/^[^:]*: *"/, "", s); sub(/",?$/, "", s); return s }
 function scale(u) { return u == "us" ? 1e3 : u == "ms" ? 1e6 : u == "s" ? 1e9 : 1 }
+# A benchmark that failed in any of its repetitions has no figures, whatever the others gave.
+function usable(n) { return !(n in failed) }
 
 FNR == 1 { inlist = 0 }
 # paced_cycle.json: each configuration's name, then its ratio.
@@ -38,6 +40,7 @@ FILENAME ~ /_peer-[0-9]+\.json$/ {
     key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key); c[key] = num($0); next
 }
 /^ *},?$/ {
+    if (name != "" && err) failed[runname] = 1
     if (name == "" || err || rt == "") { name = ""; next }
     if (kind == "aggregate" && agg != "median") { name = ""; next }
     if (kind == "aggregate" || !(runname in median)) {
@@ -84,11 +87,12 @@ END {
             printf "| %s | %s | %s %sx | %s |\n", f[2], shown, (f[4] == "min" ? ">=" : "<="), f[5], verdict
             continue
         }
-        if (f[1] == "ratio" && (f[3] in t) && (f[4] in t) && t[f[4]] > 0) {
+        if (f[1] == "ratio" && (f[3] in t) && (f[4] in t) && t[f[4]] > 0 && usable(f[3]) &&
+            usable(f[4])) {
             value = t[f[3]] / t[f[4]]; shown = sprintf("%.2fx", value); g = "<= " f[5] "x"
-        } else if (f[1] == "counter" && ((f[3], f[4]) in counter)) {
+        } else if (f[1] == "counter" && ((f[3], f[4]) in counter) && usable(f[3])) {
             value = counter[f[3], f[4]]; shown = sprintf("%.2fx", value); g = "<= " f[5] "x"
-        } else if (f[1] == "share" && (f[3] in line)) {
+        } else if (f[1] == "share" && (f[3] in line) && usable(f[3])) {
             value = 100 * t[f[3]] / (line[f[3]] * 1e6); shown = sprintf("%.4f %%", value)
             g = "<= " f[5] " %"
         } else {

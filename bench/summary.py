@@ -33,6 +33,8 @@ def load(results_dir):
             if b.get("error_occurred"):
                 runs[name] = dict(b, skipped=True)
                 continue
+            if runs.get(name, {}).get("skipped"):
+                continue  # one repetition failed: the benchmark stands as skipped
             if b.get("run_type") == "aggregate":
                 if b.get("aggregate_name") == "median":
                     medians[name] = b
@@ -139,19 +141,14 @@ def goals(runs, ratios_file, paced=None, peers=None):
                     "met" if (value >= limit if b == "min" else value <= limit) else "NOT MET")
                 rows.append((label, shown, goal_text, verdict))
                 continue
-            if kind == "counter":  # a counter of the benchmark itself, at most goal
-                ok = ra and not ra.get("skipped") and b in ra
-                value = ra[b] if ok else None
-                shown = "%.2f×" % value if ok else "missing"
-                goal_text = "≤ %s×" % goal if goal != "-" else "-"
-                verdict = ("information" if goal == "-" else "missing" if value is None else
-                           "met" if value <= float(goal) else "NOT MET")
-                rows.append((label, shown, goal_text, verdict))
-                continue
             if kind == "ratio":
                 rb = runs.get(b)
                 ok = ra and rb and not ra.get("skipped") and not rb.get("skipped")
                 value = ns(ra) / ns(rb) if ok else None
+                shown = "%.2f×" % value if ok else "missing"
+            elif kind == "counter":  # a counter of the benchmark itself, at most goal
+                ok = ra and not ra.get("skipped") and b in ra
+                value = ra[b] if ok else None
                 shown = "%.2f×" % value if ok else "missing"
             else:  # share: percentage of the benchmark's own line-time counter
                 ok = ra and not ra.get("skipped") and b in ra
@@ -161,7 +158,7 @@ def goals(runs, ratios_file, paced=None, peers=None):
                 verdict, goal_text = "information", "-"
             else:
                 limit = float(goal)
-                goal_text = ("≤ %s×" if kind == "ratio" else "≤ %s %%") % goal
+                goal_text = ("≤ %s×" if kind in ("ratio", "counter") else "≤ %s %%") % goal
                 verdict = "missing" if value is None else ("met" if value <= limit else "NOT MET")
             rows.append((label, shown, goal_text, verdict))
     return rows

@@ -290,6 +290,28 @@ QByteArray closeReply(const QByteArray &body) {
     return body + hex2(xorOf(body, body.size())) + "*\r";
 }
 
+bool acceptedReply(const QByteArray &reply, int len, int direction) {
+    // No reply is shorter than 11 bytes, and it must hold every byte it is said to have. The
+    // FCS covers len - 4 bytes, counted as a 16-bit number. A write is done only when the unit
+    // says so with end code "00".
+    bool sound = len >= 11 && reply.size() >= len;
+    if (sound)
+        sound = reply.mid(len - 4, 2) == hex2(xorOf(reply, (len - 4) & 0xFFFF));
+    return sound && (direction == 0 || (direction == 1 && reply[5] == '0' && reply[6] == '0'));
+}
+
+bool acceptedModeChange(const QByteArray &r) {
+    return r.size() == 11 && r[0] == '@' && r[5] == '0' && r[6] == '0' && r[9] == '*' &&
+           r[10] == '\r';
+}
+
+unsigned withBitWritten(unsigned word, const VarInfo &v) {
+    if (v.data.isEmpty() || (v.data[0] != 0 && v.data[0] != 1))
+        return word;
+    const unsigned mask = 1u << (v.address % 16);
+    return v.data[0] == 1 ? (word | mask) : (word & ~mask);
+}
+
 const char *expectImage(CheckedDriver &c, int areaType, long long start, int station,
                         const std::vector<int> &want, const char *why) {
     if (!knownArea(areaType) || start < 0 || start > INT32_MAX || want.empty() ||
@@ -520,14 +542,7 @@ int32_t judge(const SendFrame &head, const QByteArray &reply, int len, bool othe
         return (other ? 141 : 41) + t;
     if (head.replyLength != len && head.replyLength != -1)
         return (other ? 171 : 71) + t;
-    // No reply is shorter than 11 bytes, and it must hold every byte it is said to have. The
-    // FCS covers len - 4 bytes, counted as a 16-bit number. A write is done only when the unit
-    // says so with end code "00".
-    bool sound = len >= 11 && reply.size() >= len;
-    if (sound)
-        sound = reply.mid(len - 4, 2) == hex2(xorOf(reply, (len - 4) & 0xFFFF));
-    const int dir = head.request.direction;
-    const bool good = sound && (dir == 0 || (dir == 1 && reply[5] == '0' && reply[6] == '0'));
+    const bool good = acceptedReply(reply, len, head.request.direction);
     if (!other)
         return good ? 1 : 11 + t;
     if (!good)
@@ -535,11 +550,6 @@ int32_t judge(const SendFrame &head, const QByteArray &reply, int len, bool othe
     if (head.request.bitWriteMark != -1)
         return 100;
     return framesDone == 1 ? 100 : 1;
-}
-
-bool acceptedModeChange(const QByteArray &r) {
-    return r.size() == 11 && r[0] == '@' && r[5] == '0' && r[6] == '0' && r[9] == '*' &&
-           r[10] == '\r';
 }
 
 // What retiring the served request leaves: its fields in ComResult, a cyclic read at the tail.
@@ -661,11 +671,7 @@ const char *CheckedDriver::exchange(const QByteArray *reply, int len, int32_t &c
                 unsigned word = 0;
                 for (int k = 0; k < 4; ++k)
                     word = (word << 4) | (hexCharValue(bytes[7 + k]) & 0xF);
-                const VarInfo &v = w.request;
-                if (!v.data.isEmpty() && (v.data[0] == 0 || v.data[0] == 1)) {
-                    const unsigned mask = 1u << (v.address % 16);
-                    word = v.data[0] == 1 ? (word | mask) : (word & ~mask);
-                }
+                word = withBitWritten(word, w.request);
                 FUZZ_CHECK(w.frame.mid(9, 4) == hex2(word >> 8) + hex2(word & 0xFF),
                            "the write half does not carry the word read with the bit applied");
             }

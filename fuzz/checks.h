@@ -58,6 +58,15 @@ QByteArray hex2(unsigned v);
 // The reply envelope around a body: FCS, "*", CR.
 QByteArray closeReply(const QByteArray &body);
 
+// Whether a reply of `len` reported bytes is taken for a request of `direction` (0 read, 1
+// write): its length, its FCS and, for a write, end code "00".
+bool acceptedReply(const QByteArray &reply, int len, int direction);
+// Whether a reply to "SC02" switches the unit: 11 bytes, "@", end code "00", "*", CR.
+bool acceptedModeChange(const QByteArray &reply);
+// The word read back for a single-bit write with the bit of `v` applied: set for value 1,
+// cleared for 0, the word unchanged for any other value or no data.
+unsigned withBitWritten(unsigned word, const VarInfo &v);
+
 struct Notice {
     int arg, requestId, requestSub, outcome;
     bool operator==(const Notice &o) const {

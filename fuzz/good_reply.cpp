@@ -106,7 +106,6 @@ const char *exchangeOnce(CheckedDriver &c, Input &in, Exchange &x) {
     const bool modeChange = c.d.modeChangeUnit != Omron_C_CPM_Series::kNoUnit;
     x.inFlight = true;
     x.modeChange = modeChange;
-    x.binary = c.binaryInFlight;
     x.frame = *f;
     const int expected = f->replyLength;
     const int how = in.pick(8);

@@ -31,7 +31,6 @@ GoodReply goodReply(const SendFrame &f, bool modeChange, bool binary, Input &in)
 struct Exchange {
     bool inFlight = false; // whether a frame was in flight
     bool modeChange = false;
-    bool binary = false;
     SendFrame frame;   // a copy of it
     bool good = false; // answered with `reply` unchanged, its length reported
     GoodReply reply;

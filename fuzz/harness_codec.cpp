@@ -37,14 +37,9 @@ const char *checkValidate(Input &in) {
     const int len = sel == 0 ? in.anyInt() : reply.size() - (sel == 1 ? in.byte() % 4 : 0);
     const int dir = directionArg(in);
     const hostlink::ReplyCheck got = hostlink::validateReply(reply, len, dir);
-    bool sound = len >= 11 && reply.size() >= len;
-    if (sound)
-        sound = reply.mid(len - 4, 2) == hex2(xorOf(reply, (len - 4) & 0xFFFF));
     hostlink::ReplyCheck want = hostlink::ReplyCheck::Refused;
-    if (sound && dir == 0)
-        want = hostlink::ReplyCheck::ReadData;
-    if (sound && dir == 1 && reply[5] == '0' && reply[6] == '0')
-        want = hostlink::ReplyCheck::WriteDone;
+    if (acceptedReply(reply, len, dir))
+        want = dir == 0 ? hostlink::ReplyCheck::ReadData : hostlink::ReplyCheck::WriteDone;
     FUZZ_CHECK(got == want, "validateReply judged a reply otherwise than its rules say");
     return nullptr;
 }
@@ -85,9 +80,7 @@ const char *checkModeChangeReply(Input &in) {
         reply[9] = '*';
         reply[10] = '\r';
     }
-    const bool want = reply.size() == 11 && reply[0] == '@' && reply[5] == '0' && reply[6] == '0' &&
-                      reply[9] == '*' && reply[10] == '\r';
-    FUZZ_CHECK(hostlink::acceptModeChangeReply(reply) == want,
+    FUZZ_CHECK(hostlink::acceptModeChangeReply(reply) == acceptedModeChange(reply),
                "the mode-change reply rule took or refused the wrong reply");
     return nullptr;
 }
@@ -97,13 +90,7 @@ const char *checkBitWriteBack(Input &in) {
     VarInfo v;
     v.address = in.flag() ? in.u16() : in.anyInt() & 0x7FFFFFFF;
     v.data = in.bytes(2);
-    unsigned want = word;
-    const char value = v.data.isEmpty() ? 2 : v.data.at(0);
-    if (value == 0 || value == 1) {
-        const unsigned mask = 1u << (v.address % 16);
-        want = value == 1 ? (word | mask) : (word & ~mask);
-    }
-    FUZZ_CHECK(hostlink::applyBitWrite(word, v) == want,
+    FUZZ_CHECK(hostlink::applyBitWrite(word, v) == withBitWritten(word, v),
                "the bit write-back changed another bit, or a bit it must leave");
     const QByteArray frame = in.flag() ? in.bytes(20) : QByteArray("@00WR00120000") + "00*\r";
     const QByteArray done = hostlink::completeBitWriteFrame(frame, word);

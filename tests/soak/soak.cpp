@@ -9,6 +9,8 @@
 // must not grow.
 //
 //   cpmlink-soak --sim PATH --driver PATH [--seconds S] [--seed N]
+#include "driver_loader.h"
+
 #include <cpmlink/driver.h>
 
 #include <QByteArray>
@@ -26,7 +28,6 @@
 #include <thread>
 #include <vector>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -44,41 +45,6 @@ constexpr int kWriters = 4;
 constexpr int kWordsPerWriter = 10;
 constexpr int kFirstWord = 1000;
 constexpr int kReplyTimeoutMs = 150; // the simulator's delays stay below this
-
-struct Driver {
-    void *handle = nullptr;
-    cpmlink::SetComInfoFn setComInfo;
-    cpmlink::RegistCallBackFuncIntfFn registCallBack;
-    cpmlink::ReCreatReadVarListFn reCreatReadVarList;
-    cpmlink::SetRegisterDataFn setRegisterData;
-    cpmlink::GetRegisterDataFn getRegisterData;
-    cpmlink::ComCommunicationFn comCommunication;
-    cpmlink::DataComFn dataCom;
-
-    bool load(const char *path) {
-        handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            std::fprintf(stderr, "soak: %s\n", dlerror());
-            return false;
-        }
-        bool ok = true;
-        auto get = [&](auto &fn, const char *name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, name));
-            if (!fn) {
-                std::fprintf(stderr, "soak: the driver has no entry point %s\n", name);
-                ok = false;
-            }
-        };
-        get(setComInfo, "SetComInfo");
-        get(registCallBack, "RegistCallBackFuncIntf");
-        get(reCreatReadVarList, "ReCreatReadVarList");
-        get(setRegisterData, "SetRegisterData");
-        get(getRegisterData, "GetRegisterData");
-        get(comCommunication, "ComCommunication");
-        get(dataCom, "DataCom");
-        return ok;
-    }
-};
 
 struct Simulator {
     pid_t pid = -1;
@@ -206,9 +172,13 @@ int main(int argc, char **argv) {
     const int faultSeconds = seconds - 10; // then ten quiet seconds
     const int warmUpSeconds = std::min(10, faultSeconds / 3);
 
-    Driver drv;
-    if (!drv.load(driverPath))
+    host::DriverLibrary library;
+    const QString loadError = library.load(QString::fromLocal8Bit(driverPath));
+    if (!loadError.isEmpty()) {
+        std::fprintf(stderr, "soak: %s\n", qPrintable(loadError));
         return 2;
+    }
+    const host::DriverApi &drv = library.api();
     Simulator sim;
     const std::string dump =
         "DM:" + std::to_string(kFirstWord) + ":" + std::to_string(kWriters * kWordsPerWriter);
@@ -230,7 +200,7 @@ int main(int argc, char **argv) {
     info.retryLimit = 3;
     info.multiStation = 1;
     info.writeMode = 2;
-    drv.setComInfo(&info);
+    drv.SetComInfo(&info);
 
     std::vector<ReadVarDef> defs(kUnits);
     QList<ReadVarDef *> screen;
@@ -241,7 +211,7 @@ int main(int argc, char **argv) {
         defs[u].length = kWriters * kWordsPerWriter;
         screen.append(&defs[u]);
     }
-    drv.reCreatReadVarList(&screen);
+    drv.ReCreatReadVarList(&screen);
 
     Shared shared;
     Counters counters;
@@ -251,7 +221,7 @@ int main(int argc, char **argv) {
     // The communication loop, as a panel runtime runs it.
     std::thread line([&] {
         while (running) {
-            SendFrame *f = drv.comCommunication();
+            SendFrame *f = drv.ComCommunication();
             if (!f) {
                 std::this_thread::sleep_for(2ms);
                 continue;
@@ -263,7 +233,7 @@ int main(int argc, char **argv) {
             counters.modeChanges += f->frame.mid(3, 2) == "SC";
             QByteArray reply = collect(fd, f->replyLength);
             counters.bytesIn += reply.size();
-            const ComResult *r = drv.dataCom(&reply, reply.size());
+            const ComResult *r = drv.DataCom(&reply, reply.size());
             ++counters.exchanges;
             const int code = r->resultCode;
             if (code == 0) {
@@ -308,10 +278,10 @@ int main(int argc, char **argv) {
                     w.value = value;
                     w.giveUpsAtWrite = shared.giveUps[unit];
                 }
-                drv.setRegisterData(&aux, 10, &addr, unit, &bytes, 1, static_cast<int>(seq), k);
+                drv.SetRegisterData(&aux, 10, &addr, unit, &bytes, 1, static_cast<int>(seq), k);
                 ++hostWrites;
                 QByteArray back;
-                drv.getRegisterData(nullptr, 10, &addr, unit, &back, kWordsPerWriter);
+                drv.GetRegisterData(nullptr, 10, &addr, unit, &back, kWordsPerWriter);
                 ++readBacks;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1 + seq % 4));
             }
