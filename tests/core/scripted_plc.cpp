@@ -1,5 +1,7 @@
 #include "scripted_plc.h"
 
+#include "support/fixture.h"
+
 #include <cctype>
 
 namespace plc {
@@ -125,10 +127,7 @@ QByteArray Unit::answer(const QByteArray &frame) {
 
 QByteArray Unit::reply(const QByteArray &header, const QByteArray &endCode,
                        const QByteArray &data) const {
-    QByteArray r = "@" + hex2(static_cast<unsigned>(number_) & 0xFF) + header + endCode + data;
-    r += fcsOf(r);
-    r += "*\r";
-    return r;
+    return replyFrame("@" + hex2(static_cast<unsigned>(number_) & 0xFF) + header + endCode + data);
 }
 
 QByteArray Unit::readWords(char area, int address, int count) const {
@@ -167,7 +166,7 @@ QByteArray Unit::hostLinkAnswer(const QByteArray &frame, Fault fault) {
     }
     const char area = areaOfHeader(header);
     if (area == 0)
-        return "@" + frame.mid(1, 2) + "IC" + fcsOf("@" + frame.mid(1, 2) + "IC") + "*\r";
+        return replyFrame("@" + frame.mid(1, 2) + "IC");
     const int address = decimal(text.left(4));
     if (header[0] == 'R') {
         const int count = decimal(text.mid(4));
@@ -270,11 +269,9 @@ QByteArray Unit::spoil(QByteArray r, Fault fault) {
         r[n - 4] = static_cast<char>(std::tolower(static_cast<unsigned char>(r[n - 4])));
         r[n - 3] = static_cast<char>(std::tolower(static_cast<unsigned char>(r[n - 3])));
         break;
-    case Fault::ExtraByte: {
-        QByteArray body = r.left(n - 4) + "0";
-        r = body + fcsOf(body) + "*\r";
+    case Fault::ExtraByte:
+        r = replyFrame(r.left(n - 4) + "0");
         break;
-    }
     case Fault::Truncated:
         r.chop(2);
         break;
@@ -302,7 +299,6 @@ int Line::addressee(const QByteArray &frame) {
 }
 
 QByteArray Line::transact(const QByteArray &frame) {
-    ++frames;
     const auto it = units_.find(addressee(frame));
     return it == units_.end() ? QByteArray() : it->second->answer(frame);
 }

@@ -39,7 +39,6 @@ public:
     static constexpr int kWords = 10000; // words 0-9999 of every area, flags 0-9999
 
     explicit Unit(int number) : number_(number) {}
-    int number() const { return number_; }
 
     // Memory by the area letter of the headers: 'R' IR/SR, 'H' HR, 'L' LR, 'J' AR, 'D' DM,
     // 'C' timer/counter present values. The completion flags ("RG", "WG") are apart.
@@ -89,8 +88,6 @@ public:
     static int addressee(const QByteArray &frame);
     // Puts a frame on the line; returns the reply of its unit, or empty when none answers.
     QByteArray transact(const QByteArray &frame);
-
-    int frames = 0; // frames put on the line
 
 private:
     std::map<int, std::unique_ptr<Unit>> units_;

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+#include <string>
+#include <vector>
+
 namespace {
 
 struct HostRun {
@@ -88,6 +92,18 @@ QStringList split(const char *s) {
 std::string describe(const HostRun &r) {
     return ("exit " + QString::number(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err)
         .toStdString();
+}
+
+// The entry of `label` in the --verify read-back of the last write event, and its value.
+QJsonObject verifyEntry(const HostRun &r, const char *label) {
+    return r.last("write")
+        .value(QStringLiteral("verify"))
+        .toObject()
+        .value(QLatin1String(label))
+        .toObject();
+}
+QJsonValue verified(const HostRun &r, const char *label) {
+    return verifyEntry(r, label).value(QStringLiteral("value"));
 }
 
 // --- Usage errors: nothing is started, nothing sent. These need neither driver nor simulator.
@@ -186,11 +202,9 @@ TEST_P(WriteTest, ReadsBackAsWritten) {
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     const QJsonObject w = r.last("write");
     EXPECT_TRUE(w.value(QStringLiteral("ok")).toBool()) << describe(r);
-    const QJsonObject v =
-        w.value(QStringLiteral("verify")).toObject().value(QLatin1String(c.label)).toObject();
-    EXPECT_TRUE(v.value(QStringLiteral("ok")).toBool()) << describe(r);
+    EXPECT_TRUE(verifyEntry(r, c.label).value(QStringLiteral("ok")).toBool()) << describe(r);
     if (!c.expected.isNull()) {
-        EXPECT_EQ(v.value(QStringLiteral("value")), c.expected) << describe(r);
+        EXPECT_EQ(verified(r, c.label), c.expected) << describe(r);
     }
 }
 
@@ -203,10 +217,8 @@ TEST(BitWrites, KeepTheOtherBitsOfTheWord) {
     const HostRun r = runHost(split("write HR7.01=1 HR7.02=1 HR7.03=0 HR7.04=1 --verify --json "
                                     "--sim-args --no-live"));
     ASSERT_EQ(r.exitCode, 0) << describe(r);
-    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
     for (const char *label : {"HR7.01", "HR7.02", "HR7.03", "HR7.04"}) {
-        EXPECT_TRUE(
-            verify.value(QLatin1String(label)).toObject().value(QStringLiteral("ok")).toBool())
+        EXPECT_TRUE(verifyEntry(r, label).value(QStringLiteral("ok")).toBool())
             << label << describe(r);
     }
 }
@@ -261,13 +273,9 @@ TEST(MultiDrop, ThreeUnitsAreWrittenAndReadApart) {
     const HostRun r = runHost(split("write 0:DM10=100 1:DM10=101 5:DM10=105 --verify --json "
                                     "--sim-args --no-live"));
     ASSERT_EQ(r.exitCode, 0) << describe(r);
-    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
-    EXPECT_EQ(verify.value(QStringLiteral("0:DM10")).toObject().value(QStringLiteral("value")),
-              100);
-    EXPECT_EQ(verify.value(QStringLiteral("1:DM10")).toObject().value(QStringLiteral("value")),
-              101);
-    EXPECT_EQ(verify.value(QStringLiteral("5:DM10")).toObject().value(QStringLiteral("value")),
-              105);
+    EXPECT_EQ(verified(r, "0:DM10"), 100) << describe(r);
+    EXPECT_EQ(verified(r, "1:DM10"), 101) << describe(r);
+    EXPECT_EQ(verified(r, "5:DM10"), 105) << describe(r);
 }
 
 TEST(MultiDrop, ThreeUnitsAreWatched) {
@@ -289,28 +297,44 @@ TEST(MultiDrop, DeadUnitDoesNotStopTheOthers) {
     EXPECT_GE(last.value(QStringLiteral("cycle")).toDouble(), 5) << describe(r);
 }
 
-TEST(Status, ReportsEachUnit) {
-    NEED_LINE();
-    const HostRun r = runHost(split("status 0 1 5 --timeout-ms 100 --retry-limit 1 --json "
-                                    "--sim-args --units=0,5"));
-    EXPECT_EQ(r.exitCode, 1) << describe(r);
-    const QJsonArray units = r.last("status").value(QStringLiteral("units")).toArray();
-    ASSERT_EQ(units.size(), 3) << describe(r);
-    EXPECT_TRUE(units[0].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
-    EXPECT_FALSE(units[1].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
-    EXPECT_TRUE(units[2].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
+// `status` reports one entry per unit asked for, in order; any unit that fails makes it exit 1.
+struct StatusCase {
+    const char *name;
+    const char *hostArgs;
+    const char *simArgs;
+    std::vector<bool> ok; // per unit asked for
+};
+
+std::ostream &operator<<(std::ostream &os, const StatusCase &c) {
+    return os << c.name;
 }
 
-TEST(Status, UnitRefusingTheModeChangeFails) {
+const StatusCase kStatus[] = {
+    {"unit_missing_from_the_line", "status 0 1 5", "--units=0,5", {true, false, true}},
+    {"unit_refusing_the_mode_change", "status 0 2", "--refuse-mode-units=2", {true, false}},
+};
+
+class StatusTest : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusTest, ReportsEachUnit) {
     NEED_LINE();
-    const HostRun r = runHost(split("status 0 2 --timeout-ms 100 --retry-limit 1 --json "
-                                    "--sim-args --refuse-mode-units=2"));
+    const StatusCase &c = GetParam();
+    const HostRun r =
+        runHost(split(c.hostArgs) << split("--timeout-ms 100 --retry-limit 1 --json --sim-args")
+                                  << QLatin1String(c.simArgs));
     EXPECT_EQ(r.exitCode, 1) << describe(r);
     const QJsonArray units = r.last("status").value(QStringLiteral("units")).toArray();
-    ASSERT_EQ(units.size(), 2) << describe(r);
-    EXPECT_TRUE(units[0].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
-    EXPECT_FALSE(units[1].toObject().value(QStringLiteral("ok")).toBool()) << describe(r);
+    ASSERT_EQ(units.size(), static_cast<int>(c.ok.size())) << describe(r);
+    for (int i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(units[i].toObject().value(QStringLiteral("ok")).toBool(),
+                  c.ok[static_cast<size_t>(i)])
+            << "unit entry " << i << "\n"
+            << describe(r);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Status, StatusTest, ::testing::ValuesIn(kStatus),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Read, DeadUnitFailsWithinTheRetries) {
     NEED_LINE();
@@ -342,9 +366,7 @@ TEST(Write, DeadUnitAmongOthers) {
     EXPECT_EQ(results.value(QStringLiteral("0:DM1")), QStringLiteral("ok")) << describe(r);
     EXPECT_NE(results.value(QStringLiteral("1:DM1")), QStringLiteral("ok")) << describe(r);
     EXPECT_EQ(results.value(QStringLiteral("5:DM1")), QStringLiteral("ok")) << describe(r);
-    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
-    EXPECT_EQ(verify.value(QStringLiteral("5:DM1")).toObject().value(QStringLiteral("value")), 15)
-        << describe(r);
+    EXPECT_EQ(verified(r, "5:DM1"), 15) << describe(r);
 }
 
 // --- Line faults: every kind is repeated past, and the values still arrive.
@@ -392,12 +414,8 @@ TEST_P(FaultTest, WritesArriveAsWritten) {
         QStringLiteral("--sim-args"),
         QLatin1String(GetParam().simArgs) + QStringLiteral(" --no-live")});
     ASSERT_EQ(r.exitCode, 0) << describe(r);
-    const QJsonObject verify = r.last("write").value(QStringLiteral("verify")).toObject();
-    EXPECT_EQ(verify.value(QStringLiteral("DM50:3")).toObject().value(QStringLiteral("value")),
-              QJsonArray({7, 8, 9}))
-        << describe(r);
-    EXPECT_EQ(verify.value(QStringLiteral("HR9.05")).toObject().value(QStringLiteral("value")), 1)
-        << describe(r);
+    EXPECT_EQ(verified(r, "DM50:3"), QJsonArray({7, 8, 9})) << describe(r);
+    EXPECT_EQ(verified(r, "HR9.05"), 1) << describe(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaults),

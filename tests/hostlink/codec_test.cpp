@@ -7,13 +7,7 @@
 
 #include <QByteArray>
 
-#include <string>
-
 namespace {
-
-template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case> &info) {
-    return info.param.name;
-}
 
 // ---------------------------------------------------------------------------------------------
 // FCS: exclusive OR of every byte from the "@" up to the last character before the FCS.

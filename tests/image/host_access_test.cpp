@@ -8,10 +8,6 @@
 
 namespace {
 
-template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case> &info) {
-    return info.param.name;
-}
-
 class QueuedWrites : public ImageFixture {
 protected:
     QueuedWrites() {

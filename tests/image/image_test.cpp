@@ -7,13 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-
 namespace {
-
-template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case> &info) {
-    return info.param.name;
-}
 
 // The sixteen bits of 0xA5C3, bit 0 first.
 const QByteArray kBitsOfA5C3 = bytes({1, 1, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 0, 1, 0, 1});
@@ -389,20 +383,30 @@ INSTANTIATE_TEST_SUITE_P(Image, OutsideArea, ::testing::ValuesIn(kOutsideAreaCas
 // ---------------------------------------------------------------------------------------------
 // The output array of a load.
 
-TEST_F(ImageFixture, LoadReplacesOnlyTheBytesItWrites) {
-    ASSERT_EQ(set(2, "1.0", bytes({1, 0, 1}), 3), 1);
+struct LoadCase {
+    const char *name;
+    int multiStation;
+    int station;
+};
+
+class LoadOutput : public ImageFixture, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadOutput, ReplacesOnlyTheBytesItWrites) {
+    const LoadCase &c = GetParam();
+    info.multiStation = c.multiStation;
+    ASSERT_EQ(set(2, "1.0", bytes({1, 0, 1}), 3, c.station), 1);
     QByteArray out("abcdefghij");
-    ASSERT_EQ(d->GetRegisterData(2, "1.0", 0, out, 3), 1);
+    ASSERT_EQ(d->GetRegisterData(2, "1.0", c.station, out, 3), 1);
     EXPECT_EQ(out, bytes({1, 0, 1}) + "defghij");
 }
 
-TEST_F(ImageFixture, LoadReplacesOnlyTheBytesItWritesPerStation) {
-    info.multiStation = 1;
-    ASSERT_EQ(set(2, "1.0", bytes({1, 0, 1}), 3, 5), 1);
-    QByteArray out("abcdefghij");
-    ASSERT_EQ(d->GetRegisterData(2, "1.0", 5, out, 3), 1);
-    EXPECT_EQ(out, bytes({1, 0, 1}) + "defghij");
-}
+// clang-format off
+const LoadCase kLoadCases[] = {
+    {"plain", 0, 0},
+    {"per_station", 1, 5},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Image, LoadOutput, ::testing::ValuesIn(kLoadCases), caseName<LoadCase>);
 
 TEST_F(ImageFixture, LoadGrowsAShortOutput) {
     ASSERT_EQ(set(9, "3", bytes({0x34, 0x12, 0x78, 0x56}), 2), 1);

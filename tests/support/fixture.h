@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <vector>
 
 // Frames print as text with CR shown, so a failing comparison reads like a line trace.
@@ -30,6 +31,11 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os) {
     *os << '"';
 }
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+// Names a parameterised case after the `name` of its table row.
+template <typename Case> std::string caseName(const ::testing::TestParamInfo<Case> &info) {
+    return info.param.name;
+}
 
 // A reply frame with a correct FCS: "@", unit, header, end code and data, then FCS, "*", CR.
 QByteArray replyFrame(const QByteArray &body);
@@ -93,8 +99,6 @@ protected:
     int exchange(const QByteArray &reply, int reportedLength) {
         return d->DataCom(&reply, reportedLength)->resultCode;
     }
-    // Answers the frame in flight with nothing (a time-out).
-    int timeout() { return d->DataCom(nullptr, 0)->resultCode; }
 
     // Switches `unit` to MONITOR the way a unit does: the driver sends "SC02", the unit agrees.
     void acceptModeChange() {

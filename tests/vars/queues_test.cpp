@@ -51,16 +51,58 @@ std::vector<Queued> queued(const QList<VarInfo *> &list) {
 
 class WriteQueue : public DriverFixture {};
 
-TEST_F(WriteQueue, EmptyQueueAppends) {
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 1), 0), 1);
-    EXPECT_EQ(queued(d->writeList), (std::vector<Queued>{{1, 10, 5, 1, 1}}));
+// Scripts of one-word writes to station 1, area 10: the queue length each call returns, then
+// the queue. The head is the write in flight, which a later write never replaces.
+struct WriteStep {
+    int address, tag, mode, returns;
+};
+
+struct ScriptCase {
+    const char *name;
+    std::vector<WriteStep> steps;
+    std::vector<Queued> expected;
+};
+
+class WriteQueueScript : public DriverFixture, public ::testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(WriteQueueScript, EndsWithTheQueue) {
+    const ScriptCase &c = GetParam();
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+        const WriteStep &s = c.steps[i];
+        EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, s.address, 1, s.tag), s.mode), s.returns)
+            << "step " << i << ": tag " << s.tag << " to " << s.address << ", mode " << s.mode;
+    }
+    EXPECT_EQ(queued(d->writeList), c.expected);
+    // Each entry holds the data of the write whose tag it carries.
+    for (const VarInfo *e : d->writeList)
+        EXPECT_EQ(e->data, QByteArray(2, static_cast<char>(e->requestId)))
+            << "tag " << e->requestId;
 }
 
-TEST_F(WriteQueue, QueueHoldingOnlyTheHeadGetsASecondEntry) {
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 1), 0), 1);
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 2), 0), 2);
-    EXPECT_EQ(queued(d->writeList), (std::vector<Queued>{{1, 10, 5, 1, 1}, {1, 10, 5, 1, 2}}));
-}
+// clang-format off
+const ScriptCase kScriptCases[] = {
+    {"empty_queue_appends",
+     {{5, 1, 0, 1}},
+     {{1, 10, 5, 1, 1}}},
+    {"queue_holding_only_the_head_gets_a_second_entry",
+     {{5, 1, 0, 1}, {5, 2, 0, 2}},
+     {{1, 10, 5, 1, 1}, {1, 10, 5, 1, 2}}},
+    {"later_waiting_entry_is_found_too",
+     {{5, 1, 0, 1}, {7, 2, 0, 2}, {9, 3, 0, 3}, {9, 4, 0, 3}},
+     {{1, 10, 5, 1, 1}, {1, 10, 7, 1, 2}, {1, 10, 9, 1, 4}}},
+    {"head_is_never_touched",
+     {{5, 1, 0, 1}, {7, 2, 0, 2}, {5, 3, 0, 3}},
+     {{1, 10, 5, 1, 1}, {1, 10, 7, 1, 2}, {1, 10, 5, 1, 3}}},
+    {"mode_one_appends_and_mode_zero_then_replaces_the_first_of_the_two",
+     {{5, 1, 0, 1}, {7, 2, 0, 2}, {7, 3, 1, 3}, {7, 4, 0, 3}},
+     {{1, 10, 5, 1, 1}, {1, 10, 7, 1, 4}, {1, 10, 7, 1, 3}}},
+    {"any_mode_other_than_one_coalesces",
+     {{5, 1, 0, 1}, {7, 2, 0, 2}, {7, 3, 2, 2}, {7, 4, -1, 2}},
+     {{1, 10, 5, 1, 1}, {1, 10, 7, 1, 4}}},
+};
+// clang-format on
+INSTANTIATE_TEST_SUITE_P(Vars, WriteQueueScript, ::testing::ValuesIn(kScriptCases),
+                         caseName<ScriptCase>);
 
 TEST_F(WriteQueue, WaitingWriteTakesEveryFieldOfTheNewOneInPlace) {
     ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 1), 0), 1);
@@ -95,24 +137,6 @@ TEST_F(WriteQueue, WaitingWriteTakesEveryFieldOfTheNewOneInPlace) {
     EXPECT_EQ(e.data, QByteArray("\x34\x12", 2));
 }
 
-TEST_F(WriteQueue, LaterWaitingEntryIsFoundToo) {
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 1), 0), 1);
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 2), 0), 2);
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 9, 1, 3), 0), 3);
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 9, 1, 4), 0), 3);
-    EXPECT_EQ(queued(d->writeList),
-              (std::vector<Queued>{{1, 10, 5, 1, 1}, {1, 10, 7, 1, 2}, {1, 10, 9, 1, 4}}));
-}
-
-TEST_F(WriteQueue, HeadIsNeverTouched) {
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 1), 0), 1);
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 2), 0), 2);
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 3), 0), 3);
-    EXPECT_EQ(queued(d->writeList),
-              (std::vector<Queued>{{1, 10, 5, 1, 1}, {1, 10, 7, 1, 2}, {1, 10, 5, 1, 3}}));
-    EXPECT_EQ(d->writeList[0]->data, QByteArray(2, '\x01'));
-}
-
 // A write that differs from a waiting one in a single compared field is queued on its own.
 struct PlaceCase {
     const char *name;
@@ -143,23 +167,6 @@ INSTANTIATE_TEST_SUITE_P(Vars, WriteQueueOtherPlace, ::testing::ValuesIn(kPlaceC
                          [](const ::testing::TestParamInfo<PlaceCase> &info) {
                              return std::string(info.param.name);
                          });
-
-TEST_F(WriteQueue, ModeOneAppendsAndModeZeroThenReplacesTheFirstOfTheTwo) {
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 1), 0), 1);
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 2), 0), 2);
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 3), 1), 3);
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 4), 0), 3);
-    EXPECT_EQ(queued(d->writeList),
-              (std::vector<Queued>{{1, 10, 5, 1, 1}, {1, 10, 7, 1, 4}, {1, 10, 7, 1, 3}}));
-}
-
-TEST_F(WriteQueue, AnyModeOtherThanOneCoalesces) {
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 5, 1, 1), 0), 1);
-    ASSERT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 2), 0), 2);
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 3), 2), 2);
-    EXPECT_EQ(d->AddListWriteVar(writeRequest(1, 10, 7, 1, 4), -1), 2);
-    EXPECT_EQ(d->writeList[1]->requestId, 4);
-}
 
 TEST_F(WriteQueue, FullQueueDropsNewWritesButStillTakesMatchingOnes) {
     for (int i = 0; i < 1024; ++i)
