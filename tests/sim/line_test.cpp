@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace {
 
 using sim::Mode;
@@ -100,29 +103,68 @@ void fillFlags(sim::Line &line) {
     }
 }
 
-TEST(SplitResponse, ThirtyWordsFitInOneFrameOf131Characters) {
-    sim::Line line = simtest::makeLine({0}, Mode::Run);
+void fill31Words(sim::Line &line) {
     fillDm100(line, 31);
-    const QByteArray reply = exchange(line, "@00RD0100003054*\r");
-    EXPECT_EQ(reply, QByteArray("@00RD001000100110021003100410051006100710081009100A100B100C100D"
-                                "100E100F1010101110121013101410151016101710181019101A101B101C101D"
-                                "55*\r"));
-    EXPECT_EQ(reply.size(), 131);
+}
+
+// One boundary of a split response each: the unit's first frame, the frames it sends for each
+// later CR of the host, and silence for a CR after the last frame. The first frame of a split
+// response ends with FCS and a bare CR, no "*"; a later frame waits for the host's CR and carries
+// only data and its own FCS.
+struct SplitBoundaryCase {
+    const char *name;
+    void (*fill)(sim::Line &);
+    const char *command;
+    const char *first;
+    int firstSize; // characters in the first frame: never more than 131
+    std::vector<const char *> later;
+};
+
+class SplitResponseBoundary : public testing::TestWithParam<SplitBoundaryCase> {};
+
+TEST_P(SplitResponseBoundary, FramesThenSilence) {
+    const SplitBoundaryCase &c = GetParam();
+    sim::Line line = simtest::makeLine({0}, Mode::Run);
+    c.fill(line);
+    const QByteArray first = exchange(line, c.command);
+    EXPECT_EQ(first, QByteArray(c.first));
+    EXPECT_EQ(first.size(), c.firstSize);
+    for (std::size_t i = 0; i < c.later.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "later frame " << i);
+        EXPECT_EQ(exchange(line, "\r"), QByteArray(c.later[i]));
+    }
     EXPECT_EQ(exchange(line, "\r"), QByteArray());
 }
 
-TEST(SplitResponse, ThirtyOneWordsComeInTwoFramesWithTheCrHandshake) {
-    sim::Line line = simtest::makeLine({0}, Mode::Run);
-    fillDm100(line, 31);
-    // The first frame ends with FCS and a bare CR: no "*".
-    EXPECT_EQ(exchange(line, "@00RD0100003155*\r"),
-              QByteArray("@00RD001000100110021003100410051006100710081009100A100B100C100D"
-                         "100E100F1010101110121013101410151016101710181019101A101B101C101D"
-                         "55\r"));
-    // The next frame waits for the host's CR and carries only data and its own FCS.
-    EXPECT_EQ(exchange(line, "\r"), QByteArray("101E75*\r"));
-    EXPECT_EQ(exchange(line, "\r"), QByteArray());
-}
+const SplitBoundaryCase kSplitBoundaryCases[] = {
+    {"ThirtyWordsFitInOneFrameOf131Characters", fill31Words, "@00RD0100003054*\r",
+     "@00RD001000100110021003100410051006100710081009100A100B100C100D"
+     "100E100F1010101110121013101410151016101710181019101A101B101C101D"
+     "55*\r",
+     131, {}},
+    {"ThirtyOneWordsComeInTwoFramesWithTheCrHandshake", fill31Words, "@00RD0100003155*\r",
+     "@00RD001000100110021003100410051006100710081009100A100B100C100D"
+     "100E100F1010101110121013101410151016101710181019101A101B101C101D"
+     "55\r",
+     130, {"101E75*\r"}},
+    {"HundredTwentyFlagsFitInOneFrame", fillFlags, "@00RG0000012056*\r",
+     "@00RG0010010010010010010010010010010010010010010010010010010010010010010"
+     "010010010010010010010010010010010010010010010010010010055*\r",
+     131, {}},
+    {"OneFlagTooManyForOneFrameLeavesOneForTheLast", fillFlags, "@00RG0000012157*\r",
+     "@00RG0010010010010010010010010010010010010010010010010010010010010010010"
+     "010010010010010010010010010010010010010010010010010010055\r",
+     130, {"131*\r"}},
+    {"FlagsFill121InTheFirstFrame", fillFlags, "@00RG000001285E*\r",
+     "@00RG0010010010010010010010010010010010010010010010010010010010010010010"
+     "0100100100100100100100100100100100100100100100100100100164\r",
+     131, {"001001030*\r"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Line, SplitResponseBoundary, testing::ValuesIn(kSplitBoundaryCases),
+                         [](const testing::TestParamInfo<SplitBoundaryCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SplitResponse, NothingMoreIsSentWithoutTheCr) {
     sim::Line line = simtest::makeLine({0}, Mode::Run);
@@ -146,32 +188,6 @@ TEST(SplitResponse, PresentValuesSplitLikeWords) {
     EXPECT_EQ(first.size(), 130); // 7 + 4 x 30 + FCS + CR
     EXPECT_TRUE(first.startsWith("@00RC00"));
     EXPECT_EQ(exchange(line, "\r"), QByteArray("000000*\r"));
-}
-
-TEST(SplitResponse, FlagsFill121InTheFirstFrame) {
-    sim::Line line = simtest::makeLine({0}, Mode::Run);
-    fillFlags(line);
-    EXPECT_EQ(exchange(line, "@00RG000001285E*\r"),
-              QByteArray("@00RG0010010010010010010010010010010010010010010010010010010010010010010"
-                         "0100100100100100100100100100100100100100100100100100100164\r"));
-    EXPECT_EQ(exchange(line, "\r"), QByteArray("001001030*\r"));
-}
-
-TEST(SplitResponse, OneFlagTooManyForOneFrameLeavesOneForTheLast) {
-    sim::Line line = simtest::makeLine({0}, Mode::Run);
-    fillFlags(line);
-    EXPECT_EQ(exchange(line, "@00RG0000012157*\r"),
-              QByteArray("@00RG0010010010010010010010010010010010010010010010010010010010010010010"
-                         "010010010010010010010010010010010010010010010010010010055\r"));
-    EXPECT_EQ(exchange(line, "\r"), QByteArray("131*\r"));
-}
-
-TEST(SplitResponse, HundredTwentyFlagsFitInOneFrame) {
-    sim::Line line = simtest::makeLine({0}, Mode::Run);
-    fillFlags(line);
-    EXPECT_EQ(exchange(line, "@00RG0000012056*\r"),
-              QByteArray("@00RG0010010010010010010010010010010010010010010010010010010010010010010"
-                         "010010010010010010010010010010010010010010010010010010055*\r"));
 }
 
 // An XOR written here, apart from the simulator's own.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 namespace {
 
 using sim::Area;
@@ -52,27 +54,40 @@ TEST(LiveToggle, FlipsBitZeroOfIrZeroOnly) {
     EXPECT_EQ(m.read(Area::IrSr, 1), 0x0000);
 }
 
+// One advance of the TC 0 timer and what it should show after it.
+struct TimerStep {
+    int ms;
+    quint16 presentValue;
+    bool flag;
+};
+
+// Runs the steps in order and checks each; the trace names the step and the time run so far.
+void expectTimerSteps(sim::UnitMemory &m, sim::LiveValues &live,
+                      std::initializer_list<TimerStep> steps) {
+    int step = 0;
+    int elapsedMs = 0;
+    for (const TimerStep &s : steps) {
+        elapsedMs += s.ms;
+        SCOPED_TRACE(testing::Message() << "step " << step++ << ", at " << elapsedMs << " ms");
+        live.advance(m, s.ms);
+        EXPECT_EQ(tc0(m), s.presentValue);
+        EXPECT_EQ(m.flag(0), s.flag);
+    }
+}
+
 TEST(LiveTimer, CountsDownInBcdThenHoldsWithItsFlagThenRestarts) {
     sim::UnitMemory m;
     sim::LiveValues live;
     m.write(Area::TcPresent, 0, 0x0100);
-    live.advance(m, 100);
-    EXPECT_EQ(tc0(m), 0x0099); // BCD, not 0x00FF
-    live.advance(m, 900);
-    EXPECT_EQ(tc0(m), 0x0090);
-    EXPECT_FALSE(m.flag(0));
-    live.advance(m, 8900);
-    EXPECT_EQ(tc0(m), 0x0001);
-    EXPECT_FALSE(m.flag(0));
-    live.advance(m, 100);
-    EXPECT_EQ(tc0(m), 0x0000);
-    EXPECT_TRUE(m.flag(0));
-    live.advance(m, 900);
-    EXPECT_EQ(tc0(m), 0x0000);
-    EXPECT_TRUE(m.flag(0));
-    live.advance(m, 100);
-    EXPECT_EQ(tc0(m), 0x0100);
-    EXPECT_FALSE(m.flag(0));
+    expectTimerSteps(m, live,
+                     {
+                         {100, 0x0099, false}, // BCD, not 0x00FF
+                         {900, 0x0090, false},
+                         {8900, 0x0001, false},
+                         {100, 0x0000, true},
+                         {900, 0x0000, true},
+                         {100, 0x0100, false},
+                     });
     EXPECT_EQ(m.read(Area::TcPresent, 1), 0x0000);
     EXPECT_FALSE(m.flag(1));
 }
@@ -80,34 +95,20 @@ TEST(LiveTimer, CountsDownInBcdThenHoldsWithItsFlagThenRestarts) {
 TEST(LiveTimer, AtPowerUpItsFlagComesOnAtOnce) {
     sim::UnitMemory m; // present value 0000, flag off
     sim::LiveValues live;
-    live.advance(m, 100);
-    EXPECT_TRUE(m.flag(0));
-    live.advance(m, 1000);
-    EXPECT_EQ(tc0(m), 0x0100);
-    EXPECT_FALSE(m.flag(0));
+    expectTimerSteps(m, live, {{100, 0x0000, true}, {1000, 0x0100, false}});
 }
 
 TEST(LiveTimer, GoesOnFromAWrittenPresentValue) {
     sim::UnitMemory m;
     sim::LiveValues live;
     m.write(Area::TcPresent, 0, 0x0010);
-    live.advance(m, 900);
-    EXPECT_EQ(tc0(m), 0x0001);
-    live.advance(m, 100);
-    EXPECT_TRUE(m.flag(0));
+    expectTimerSteps(m, live, {{900, 0x0001, false}, {100, 0x0000, true}});
 }
 
-// Live values on a whole line, by mode and setting.
-sim::Line liveLine(bool live) {
-    sim::LineConfig config;
-    config.live = live;
-    config.units = {sim::UnitConfig{0, false, {}}, sim::UnitConfig{1, false, {}},
-                    sim::UnitConfig{2, false, {}}};
-    return sim::Line(config);
-}
+// Live values on a whole line of units 0, 1 and 2, by mode and setting.
 
 TEST(LiveLine, RunAndMonitorRunTheProgramButProgramModeStopsIt) {
-    sim::Line line = liveLine(true);
+    sim::Line line = simtest::makeLine({0, 1, 2}, sim::Mode::Run, /*live=*/true);
     line.unit(1)->mode = sim::Mode::Monitor;
     line.unit(2)->mode = sim::Mode::Program;
     line.advance(3000);
@@ -119,7 +120,7 @@ TEST(LiveLine, RunAndMonitorRunTheProgramButProgramModeStopsIt) {
 }
 
 TEST(LiveLine, SwitchedOffMemoryStandsStill) {
-    sim::Line line = liveLine(false);
+    sim::Line line = simtest::makeLine({0, 1, 2}, sim::Mode::Run, /*live=*/false);
     line.advance(60000);
     for (const sim::Unit &u : line.units()) {
         EXPECT_EQ(dm0(u.memory), 0);
@@ -130,7 +131,7 @@ TEST(LiveLine, SwitchedOffMemoryStandsStill) {
 }
 
 TEST(LiveLine, HostSeesTheCounterMove) {
-    sim::Line line = liveLine(true);
+    sim::Line line = simtest::makeLine({0, 1, 2}, sim::Mode::Run, /*live=*/true);
     line.advance(1000);
     EXPECT_EQ(simtest::exchange(line, "@00RD0000000157*\r"), QByteArray("@00RD00000157*\r"));
 }

@@ -16,10 +16,10 @@ inline void PrintTo(const QByteArray &bytes, std::ostream *os) {
 
 namespace simtest {
 
-// A line of units 0.. with live values off, every unit in `mode`.
-inline sim::Line makeLine(std::initializer_list<int> numbers, sim::Mode mode) {
+// A line of the units `numbers`, every unit in `mode`, with live values off unless `live`.
+inline sim::Line makeLine(std::initializer_list<int> numbers, sim::Mode mode, bool live = false) {
     sim::LineConfig config;
-    config.live = false;
+    config.live = live;
     for (int n : numbers) {
         sim::UnitConfig unit;
         unit.number = n;
