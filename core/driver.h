@@ -61,17 +61,22 @@ public:
     alignas(64) QMutex listLock;
     alignas(64) QMutex imageLock; // always taken after listLock when both are held
     alignas(64) std::atomic<int> imageLockWanted{0}; // the communication thread waits for it
-    alignas(64) QMutex hostImageGate; // host threads queue here for imageLock, one at a time
-    alignas(64) ComResult comResult;                 // communication thread
-    int cycleReadCount = 0;                          // listLock
-    std::atomic<uint8_t> lastReplyFailed{0};         // written by the communication thread only
-    image::PlainImage LocalImage;                    // imageLock
+    alignas(64) QMutex hostImageGate;        // host threads queue here for imageLock, one at a time
+    alignas(64) ComResult comResult;         // communication thread
+    int cycleReadCount = 0;                  // listLock
+    std::atomic<uint8_t> lastReplyFailed{0}; // written by the communication thread only
+    image::PlainImage LocalImage;            // imageLock
 
     // The unit whose mode-change frame is in flight, kNoUnit when the head frame is not one.
     // Kept beside sendList: the frame's own request part stays all zeros. Communication thread.
     static constexpr int kNoUnit = -1;
     int modeChangeUnit = kNoUnit;
-    int imageClaims = 0; // communication thread: its claims on imageLock, published in imageLockWanted
+    // Whether the frames in sendList are Host Link commands, whose replies repeat the command's
+    // unit number and header code. A binary frame's reply is made by the gateway, from
+    // characters the driver does not choose. Communication thread.
+    bool hostLinkInFlight = true;
+    int imageClaims =
+        0; // communication thread: its claims on imageLock, published in imageLockWanted
 
     int flashRegisters[3] = {0, 0, 0}; // FlashLocalRegister's values; nothing reads them
 };

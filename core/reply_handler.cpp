@@ -78,7 +78,13 @@ int32_t judgeReply(Omron_C_CPM_Series &d, const ComInfo &info, const QByteArray 
     std::optional<ImageLockClaim> claim;
     if (head.request.direction == 0)
         claim.emplace(d);
-    const ReplyCheck check = hostlink::validateReply(reply, replyLen, head.request.direction);
+    ReplyCheck check = hostlink::validateReply(reply, replyLen, head.request.direction);
+    // A sound reply that names another unit or another command is a late answer to an earlier
+    // exchange, or another unit's on a shared line: taking it would put foreign values into this
+    // request's image (and into a bit write's write half). It fails like a garbled reply.
+    if (check != ReplyCheck::Refused && d.hostLinkInFlight &&
+        !hostlink::answersCommand(reply, head.frame))
+        check = ReplyCheck::Refused;
     if (!other) {
         switch (check) {
         case ReplyCheck::ReadData:
@@ -137,7 +143,8 @@ void retireServed(Omron_C_CPM_Series &d, const ComInfo &info, Notices &notices) 
         if (!d.onceReadList.isEmpty()) {
             copyIntoResult(d.comResult, *d.onceReadList.first());
             dropOnceReads(d, info, isHead,
-                          d.lastReplyFailed.load(std::memory_order_acquire) ? ReadOutcome::Failed : ReadOutcome::Done,
+                          d.lastReplyFailed.load(std::memory_order_acquire) ? ReadOutcome::Failed
+                                                                            : ReadOutcome::Done,
                           notices);
         }
         break;

@@ -72,7 +72,8 @@ bool fitsRead(const ComInfo &info, const VarInfo &v) {
 }
 
 void buildWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
-    if (info.binaryMode != 0) {
+    d.hostLinkInFlight = info.binaryMode == 0;
+    if (!d.hostLinkInFlight) {
         appendFrame(d, binlink::buildBinaryWriteFrame(v));
         storeWritten(d, info, v); // binary writes reach the image whatever the line did last
     } else {
@@ -81,7 +82,8 @@ void buildWrite(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
 }
 
 void buildRead(Omron_C_CPM_Series &d, ComInfo &info, const VarInfo &v) {
-    if (info.binaryMode != 0) {
+    d.hostLinkInFlight = info.binaryMode == 0;
+    if (!d.hostLinkInFlight) {
         appendFrame(d, binlink::buildBinaryReadFrame(v));
     } else {
         throughModeGate(d, info, v, buildHostLinkRead);

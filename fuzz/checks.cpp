@@ -534,15 +534,23 @@ const char *CheckedDriver::communicate(SendFrame *&frame) {
 
 namespace {
 
-// The outcome of judging `reply` against the frame in flight, as the reply rules give it.
-int32_t judge(const SendFrame &head, const QByteArray &reply, int len, bool other, int framesDone) {
+// Whether a reply names the unit and the command of the frame it answers ("@", unit, header).
+bool echoesFrame(const QByteArray &reply, const QByteArray &frame) {
+    return reply.size() >= 5 && frame.size() >= 5 && reply.mid(1, 4) == frame.mid(1, 4);
+}
+
+// The outcome of judging `reply` against the frame in flight, as the reply rules give it. A
+// Host Link reply must also repeat the frame's unit and header; a binary frame's need not.
+int32_t judge(const SendFrame &head, const QByteArray &reply, int len, bool other, int framesDone,
+              bool hostLink) {
     const int32_t id = head.request.requestId;
     const int32_t t = id >= 0 && id <= 11 ? id : 0;
     if (len == 0 && head.replyLength != 0)
         return (other ? 141 : 41) + t;
     if (head.replyLength != len && head.replyLength != -1)
         return (other ? 171 : 71) + t;
-    const bool good = acceptedReply(reply, len, head.request.direction);
+    const bool good = acceptedReply(reply, len, head.request.direction) &&
+                      (!hostLink || echoesFrame(reply, head.frame));
     if (!other)
         return good ? 1 : 11 + t;
     if (!good)
@@ -643,7 +651,7 @@ const char *CheckedDriver::exchange(const QByteArray *reply, int len, int32_t &c
         b = 201;
     } else {
         const bool other = head.request.configTag != tag;
-        b = judge(head, bytes, len, other, done);
+        b = judge(head, bytes, len, other, done, !binaryInFlight);
         success = b == 1 || b == 100;
         if (success) {
             FUZZ_CHECK(code == b, "the result code is not the one the reply deserves");

@@ -21,6 +21,10 @@ enum class ReplyCheck {
 // reply must carry the end code "00".
 [[nodiscard]] ReplyCheck validateReply(const QByteArray &reply, int length, int direction);
 
+// Whether a Host Link reply repeats the unit number and header code of `command`, the frame it
+// is taken to answer (both hold at least the "@", the unit and the header).
+[[nodiscard]] bool answersCommand(const QByteArray &reply, const QByteArray &command);
+
 // The data items of a read reply: words (four characters each) or groups of eight flags (eight
 // characters, one byte). An item whose characters run past the reply's end is empty.
 using ReplyItems = std::vector<std::optional<uint16_t>>;

@@ -25,4 +25,15 @@ ReplyCheck validateReply(const QByteArray &reply, int length, int direction) {
     }
 }
 
+bool answersCommand(const QByteArray &reply, const QByteArray &command) {
+    constexpr int kEchoEnd = 5; // "@", two unit characters, two header characters
+    if (reply.size() < kEchoEnd || command.size() < kEchoEnd)
+        return false;
+    for (int i = 1; i < kEchoEnd; ++i) {
+        if (reply[i] != command[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace hostlink

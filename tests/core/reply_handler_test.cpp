@@ -43,7 +43,7 @@ struct ReadReplyCase {
 
 const ReadReplyCase kReadReplyCases[] = {
     {"Correct", "@00RD00BEEF52*\r", kWholeReply, 1, 0xBEEF},
-    {"OtherUnitAndHeaderRightFcs", "@05RH00BEEF5B*\r", kWholeReply, 1, 0xBEEF},
+    {"OtherUnitAndHeaderRightFcs", "@05RH00BEEF5B*\r", kWholeReply, 11, 0},
     {"NoTerminatorRightFcs", "@00RD00BEEF52##", kWholeReply, 1, 0xBEEF},
     {"ErrorEndCodeIgnored", "@00RD15BEEF56*\r", kWholeReply, 1, 0xBEEF},
     {"WrongFcs", "@00RD00BEEF53*\r", kWholeReply, 11, 0},
@@ -58,7 +58,7 @@ const ReadReplyCase kReadReplyCases[] = {
 
 class ReadReply : public ExchangeFixture, public ::testing::WithParamInterface<ReadReplyCase> {};
 
-TEST_P(ReadReply, JudgedByLengthAndFcsOnly) {
+TEST_P(ReadReply, JudgedByLengthFcsAndEcho) {
     const ReadReplyCase &c = GetParam();
     info.retryLimit = 0;
     switchUnit(0);
@@ -71,6 +71,60 @@ TEST_P(ReadReply, JudgedByLengthAndFcsOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReplyHandler, ReadReply, ::testing::ValuesIn(kReadReplyCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A reply that names another unit or another command than the frame in flight is a late or a
+// foreign one: refused like a garbled reply, and nothing of it stored. retryLimit 0.
+struct EchoCase {
+    const char *name;
+    bool multiStation; // the request goes to unit 1 of two; else to unit 0, the only one
+    bool write;
+    QByteArray reply;
+    int code;
+};
+
+const EchoCase kEchoCases[] = {
+    {"ReadOwn", false, false, "@00RD00BEEF52*\r", 1},
+    {"ReadOtherUnit", false, false, "@05RD00BEEF57*\r", 11},
+    {"ReadOtherHeader", false, false, "@00RH00BEEF5E*\r", 11},
+    {"WriteOwn", false, true, "@00WD0053*\r", 1},
+    {"WriteOtherUnit", false, true, "@01WD0052*\r", 11},
+    {"WriteOtherHeader", false, true, "@00WH005F*\r", 11},
+    {"MultiReadOwn", true, false, "@01RD00BEEF53*\r", 1},
+    {"MultiReadOtherUnit", true, false, "@00RD00BEEF52*\r", 11},
+    {"MultiReadOtherHeader", true, false, "@01RH00BEEF5F*\r", 11},
+    {"MultiWriteOwn", true, true, "@01WD0052*\r", 1},
+    {"MultiWriteOtherUnit", true, true, "@00WD0053*\r", 11},
+    {"MultiWriteOtherHeader", true, true, "@01WH005E*\r", 11},
+};
+
+class Echo : public ExchangeFixture, public ::testing::WithParamInterface<EchoCase> {};
+
+TEST_P(Echo, OnlyTheFramesOwnUnitAndHeaderAreTaken) {
+    const EchoCase &c = GetParam();
+    info.retryLimit = 0;
+    info.multiStation = c.multiStation ? 1 : 0;
+    const int station = c.multiStation ? 1 : 0;
+    if (c.multiStation)
+        line.add(1);
+    switchUnit(station);
+    if (c.write)
+        d->AddListWriteVar(wordWrite(10, 100, QByteArray::fromHex("3412"), station), 1);
+    else
+        d->AddListReadVar(request(0, 10, 0, 1, station));
+    ASSERT_FALSE(next().isEmpty());
+    EXPECT_EQ(exchange(c.reply), c.code);
+    EXPECT_TRUE(d->sendList.isEmpty()) << "answered or given up";
+    if (c.write) {
+        EXPECT_TRUE(d->writeList.isEmpty());
+        return;
+    }
+    QByteArray dm0;
+    ASSERT_EQ(d->GetRegisterData(10, "0", station, dm0, 1), 1);
+    EXPECT_EQ(dm0, c.code == 1 ? QByteArray::fromHex("efbe") : QByteArray(2, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(ReplyHandler, Echo, ::testing::ValuesIn(kEchoCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A unit that answers a write with another end code than "00" has not written: the exchange

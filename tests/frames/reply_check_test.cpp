@@ -1,6 +1,6 @@
 // The check of an ordinary reply: its FCS at the positions its reported length gives, the
-// direction of the request it answers and, for a write, the end code "00". Nothing else in the
-// reply is judged.
+// direction of the request it answers and, for a write, the end code "00"; and apart from it,
+// whether the reply repeats the unit and header of the command it is taken to answer.
 #include "hostlink/reply.h"
 #include "support/fixture.h"
 
@@ -28,6 +28,7 @@ const ReplyCase kReplyCases[] = {
     {"WriteAddressOutsideArea", "@00WD1557*\r", kWholeReply, 1, ReplyCheck::Refused},
     {"WriteFrameTooLong", "@00WD185A*\r", kWholeReply, 1, ReplyCheck::Refused},
     {"ReadEndCodeNotJudged", "@00RD15123456*\r", kWholeReply, 0, ReplyCheck::ReadData},
+    // Judged by answersCommand, against the frame in flight.
     {"OtherUnitAndHeaderWithRightFcs", "@05RH0012345B*\r", kWholeReply, 0, ReplyCheck::ReadData},
     {"NoTerminatorButRightFcs", "@00RD00123452#\n", kWholeReply, 0, ReplyCheck::ReadData},
     {"NoStartCharacterButRightFcs", "#00RD00123431*\r", kWholeReply, 0, ReplyCheck::ReadData},
@@ -62,5 +63,30 @@ TEST(ReplyCheck, EveryShorterCutOfAGoodReplyIsRefusedAtItsLength) {
         EXPECT_EQ(hostlink::validateReply(good.left(n), good.size(), 0), ReplyCheck::Refused)
             << n << " bytes";
 }
+
+struct EchoCase {
+    const char *name;
+    QByteArray reply;
+    bool answers;
+};
+
+const EchoCase kEchoCases[] = {
+    {"SameUnitAndHeader", "@00RD00123452*\r", true},
+    {"OtherUnit", "@05RD00123457*\r", false},
+    {"OtherHeader", "@00RH0012345E*\r", false},
+    {"StartCharacterNotJudged", "#00RD00123431*\r", true},
+    {"CutInsideTheHeader", "@00R", false},
+    {"Empty", "", false},
+};
+
+class ReplyEcho : public ::testing::TestWithParam<EchoCase> {};
+
+TEST_P(ReplyEcho, UnitAndHeaderOfTheCommand) {
+    const EchoCase &c = GetParam();
+    EXPECT_EQ(hostlink::answersCommand(c.reply, "@00RD0000000157*\r"), c.answers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostlink, ReplyEcho, ::testing::ValuesIn(kEchoCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
