@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace vars {
@@ -24,11 +26,22 @@ ListSettings listSettings(const ComInfo &info);
 // the lists grow without bound.
 constexpr long long kMaxRequestAddress = 9999;
 
+// What becomes of the blocks that start past kMaxRequestAddress.
+enum class PastLastAddress {
+    // Not made: a cyclic read no frame can carry would only go round the list unsent.
+    Drop,
+    // The first of them is made (its start held within int32_t), the rest not: a one-shot read
+    // must reach the queue, where the scheduler retires it unsent and the host request behind it
+    // is reported as failed. The blocks after it would fail the same way.
+    KeepFirst,
+};
+
 // Calls emit(address, count) for the blocks of `total` units: `size` units each, the last one
-// the remainder, block i starting at start + i * step. Blocks past the largest address are not
-// made.
+// the remainder, block i starting at start + i * step, until a block starts past the largest
+// address (see PastLastAddress).
 template <typename Emit>
-void cutBlocks(long long start, long long total, long long size, long long step, Emit emit) {
+void cutBlocks(long long start, long long total, long long size, long long step, Emit emit,
+               PastLastAddress past = PastLastAddress::Drop) {
     if (total <= 0)
         return;
     const long long q = total / size;
@@ -37,9 +50,13 @@ void cutBlocks(long long start, long long total, long long size, long long step,
     const long long last = r == 0 ? size : r;
     for (long long i = 0; i < blocks; ++i) {
         const long long address = start + i * step;
-        if (address > kMaxRequestAddress)
+        const int32_t count = static_cast<int32_t>(i == blocks - 1 ? last : size);
+        if (address > kMaxRequestAddress) {
+            if (past == PastLastAddress::KeepFirst)
+                emit(static_cast<int32_t>(std::min<long long>(address, INT32_MAX)), count);
             break;
-        emit(static_cast<int32_t>(address), static_cast<int32_t>(i == blocks - 1 ? last : size));
+        }
+        emit(static_cast<int32_t>(address), count);
     }
 }
 
@@ -55,8 +72,9 @@ std::vector<VarInfo> buildReadList(const QList<ReadVarDef *> &defs, const ListSe
 constexpr int kMaxQueued = 1024;
 int queueWrite(QList<VarInfo *> &writeList, const VarInfo &var, int mode);
 
-// Converts a one-shot read to read units in place and returns its blocks. False when the
-// address text or the count cannot be used; `var` is then untouched.
+// Converts a one-shot read to read units in place and returns its blocks, a block no frame can
+// carry among them (it is retired unsent and reported). False when the address text or the count
+// cannot be used; `var` is then untouched.
 bool planOnceRead(VarInfo &var, const ListSettings &s, std::vector<VarInfo> &blocks);
 // Appends the blocks not already queued for the same host request. Returns the queue's size.
 int queueOnceReads(QList<VarInfo *> &onceReadList, const std::vector<VarInfo> &blocks);

@@ -60,13 +60,16 @@ bool planOnceRead(VarInfo &var, const ListSettings &s, std::vector<VarInfo> &blo
     var.count = static_cast<int32_t>(units);
 
     blocks.clear();
-    cutBlocks(start, units, B, step, [&](int32_t address, int32_t count) {
-        if (static_cast<int>(blocks.size()) >= kMaxQueued)
-            return; // the queue is bounded: the rest could not be queued anyway
-        var.address = address;
-        var.count = count;
-        blocks.push_back(var);
-    });
+    cutBlocks(
+        start, units, B, step,
+        [&](int32_t address, int32_t count) {
+            if (static_cast<int>(blocks.size()) >= kMaxQueued)
+                return; // the queue is bounded: the rest could not be queued anyway
+            var.address = address;
+            var.count = count;
+            blocks.push_back(var);
+        },
+        PastLastAddress::KeepFirst);
     return true;
 }
 

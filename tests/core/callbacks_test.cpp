@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -85,6 +86,51 @@ TEST_P(GiveUpReports, EveryDroppedHostReadOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Callbacks, GiveUpReports, ::testing::ValuesIn(kGiveUpCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A host read that runs past the last address a frame can carry still ends with one report:
+// the part no frame can carry is retired unsent and fails the read, the part before it goes
+// on the line, and the request queued behind (another unit's) is served.
+struct PastTheAreaCase {
+    const char *name;
+    int blockSize;
+    int address;
+    int count;
+    std::vector<QByteArray> unit0Frames; // the distinct frames unit 0 receives
+};
+
+const PastTheAreaCase kPastTheAreaCases[] = {
+    {"OneWordAt10000", 10, 10000, 1, {}},
+    // The unit refuses a read past its memory with end code 15: repeated, then given up.
+    {"TwentyWordsFrom9995", 10, 9995, 20, {"@00RD999500105B*\r"}},
+    {"FirstBlockWithinTheArea", 5, 9995, 10, {"@00RD999500055F*\r"}},
+};
+
+class PastTheArea : public Callbacks, public ::testing::WithParamInterface<PastTheAreaCase> {};
+
+TEST_P(PastTheArea, OneFailureReportAndTheNextRequestServed) {
+    const PastTheAreaCase &c = GetParam();
+    info.blockSize = c.blockSize;
+    info.multiStation = 1;
+    line.add(1);
+    switchUnit(0);
+    switchUnit(1);
+    hostRead(4, 0, c.address, c.count, 0);
+    hostRead(5, 0, 100, 1, 1);
+
+    std::vector<QByteArray> unit0;
+    for (const Step &s : drain()) {
+        if (s.frame.startsWith("@00") &&
+            std::find(unit0.begin(), unit0.end(), s.frame) == unit0.end())
+            unit0.push_back(s.frame);
+    }
+    EXPECT_EQ(unit0, c.unit0Frames);
+    EXPECT_EQ(unit(1).received.last(), QByteArray("@01RD0100000157*\r"));
+    EXPECT_EQ(recorder.taken(), (std::vector<Notification>{{0, 4, 0, 2}, {0, 5, 0, 1}}));
+    EXPECT_TRUE(d->onceReadList.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, PastTheArea, ::testing::ValuesIn(kPastTheAreaCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The callback runs with no driver lock held, so it may queue new work on the same thread.

@@ -296,7 +296,11 @@ const OnceCase kOnceCases[] = {
     {"block_size_0_taken_as_1", 0, 10, "5", 3,
      {{6, 10, 5, 1, 1}, {6, 10, 6, 1, 1}, {6, 10, 7, 1, 1}}},
     {"block_size_negative_taken_as_1", -3, 4, "0", 16, {{6, 4, 0, 1, 1}, {6, 4, 8, 1, 1}}},
-    {"no_block_starts_past_9999", 10, 10, "9995", 30, {{6, 10, 9995, 10, 1}}},
+    // The first block past 9999 is queued so that the read is reported; none after it.
+    {"first_block_past_9999_kept", 10, 10, "9995", 30, {{6, 10, 9995, 10, 1}, {6, 10, 10005, 10, 1}}},
+    {"start_past_9999_one_block", 10, 10, "10000", 1, {{6, 10, 10000, 1, 1}}},
+    {"block_past_int_range_held_within_it", 2147483646, 10, "9999", 2147483647,
+     {{6, 10, 9999, 2147483646, 1}, {6, 10, 2147483647, 1, 1}}},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Vars, OnceReadBlocks, ::testing::ValuesIn(kOnceCases),
