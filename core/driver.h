@@ -75,8 +75,8 @@ public:
     // unit number and header code. A binary frame's reply is made by the gateway, from
     // characters the driver does not choose. Communication thread.
     bool hostLinkInFlight = true;
-    int imageClaims =
-        0; // communication thread: its claims on imageLock, published in imageLockWanted
+    // Communication thread: its claims on imageLock, published in imageLockWanted.
+    int imageClaims = 0;
 
     int flashRegisters[3] = {0, 0, 0}; // FlashLocalRegister's values; nothing reads them
 };
