@@ -411,8 +411,65 @@ void CheckedDriver::callback(int arg, int id, int sub, int outcome) {
     if (!c)
         return;
     c->notices.push_back({arg, id, sub, outcome});
+    const ComInfo *s = c->d.settings();
+    const auto reported = [&](const Awaited &a) {
+        return a.requestId == id && a.requestSub == sub && s && a.configTag == s->configTag;
+    };
+    c->awaited.erase(std::remove_if(c->awaited.begin(), c->awaited.end(), reported),
+                     c->awaited.end());
     if (c->onNotice)
         c->onNotice();
+}
+
+namespace {
+// The read units a one-shot read of `count` elements from address `a` spans: words, or bytes of
+// eight flags aligned to a multiple of eight.
+long long onceReadUnits(int areaType, int a, int count) {
+    const long long n = count;
+    if (areaType >= 0 && areaType <= 3)
+        return (a % 16 + n + 15) / 16;
+    if (areaType >= 4 && areaType <= 5)
+        return (a % 8 + n + 7) / 8;
+    return n;
+}
+} // namespace
+
+int CheckedDriver::addOnceRead(VarInfo &v, int mode) {
+    const int32_t id = v.requestId, sub = v.requestSub, tag = d.settings()->configTag;
+    bool taken = callbackOn && v.configTag == tag;
+    if (taken && mode != 1) {
+        QString text = v.addressText;
+        const int a = PLCAddressChangeIntef(v.areaType, &text);
+        taken = a >= 0 && v.count >= 0 && onceReadUnits(v.areaType, a, v.count) > 0 &&
+                d.onceReadList.size() < 1024;
+    }
+    for (const VarInfo *e : d.onceReadList) {
+        if (e->requestId == id && e->requestSub == sub && e->configTag != tag)
+            taken = false;
+    }
+    const int got = d.AddListOnceReadVar(v, mode);
+    // Entries of one host request under two configTags end it together, when the last of
+    // either goes: if that one is of the other configTag, nothing is reported.
+    const auto mixed = [&](const Awaited &a) {
+        return a.requestId == id && a.requestSub == sub && a.configTag != v.configTag;
+    };
+    awaited.erase(std::remove_if(awaited.begin(), awaited.end(), mixed), awaited.end());
+    if (taken) {
+        const bool known = std::any_of(awaited.begin(), awaited.end(), [&](const Awaited &a) {
+            return a.requestId == id && a.requestSub == sub && a.configTag == tag;
+        });
+        if (!known)
+            awaited.push_back({id, sub, tag});
+    }
+    return got;
+}
+
+void CheckedDriver::forgetUnreportable() {
+    const ComInfo *s = d.settings();
+    const auto gone = [&](const Awaited &a) {
+        return !callbackOn || !s || a.configTag != s->configTag;
+    };
+    awaited.erase(std::remove_if(awaited.begin(), awaited.end(), gone), awaited.end());
 }
 
 const char *CheckedDriver::invariants() const {

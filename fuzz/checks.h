@@ -97,6 +97,23 @@ public:
     // Whether the frames in flight were built as binary frames.
     bool binaryInFlight = false;
 
+    // A one-shot host request that the queue rules took under the current configTag, with a
+    // callback registered: it must end with a report (the request's last entry retired, read or
+    // failed, sent or unsent), and leaves this list when the report comes.
+    struct Awaited {
+        int32_t requestId, requestSub, configTag;
+    };
+    std::vector<Awaited> awaited;
+    // AddListOnceReadVar, with the host request added to `awaited` when the queue rules take
+    // it: an address text that converts, an extent of at least one read unit and room in the
+    // queue (mode 1 appends whatever it is given), made under the current configTag. A request
+    // with entries of another configTag as well is not followed: the request ends when the last
+    // of all its entries goes, and is not reported when that one is of the other configTag.
+    int addOnceRead(VarInfo &v, int mode);
+    // Drops the awaited reports that can no longer come: none when the callback is off, none
+    // for a request of a configTag other than the current one.
+    void forgetUnreportable();
+
     // ComCommunication, with the frames it builds checked against the request they serve.
     const char *communicate(SendFrame *&frame);
     // DataCom, with its outcome checked against the reply it was given.

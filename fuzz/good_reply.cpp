@@ -132,6 +132,40 @@ const char *exchangeOnce(CheckedDriver &c, Input &in, Exchange &x) {
     return c.exchange(&reply, len, x.code); // 7: nothing arrived
 }
 
+const char *drainQueues(CheckedDriver &c, Input &in) {
+    constexpr long long kPerEntry = 8;
+    const auto queued = [&c] {
+        return static_cast<long long>(c.d.writeList.size()) + c.d.onceReadList.size();
+    };
+    // A host that sets a limit clears the count with it; a limit near INT_MAX would repeat a
+    // request whose replies can never pass (a direction that is neither read nor write) forever.
+    ComInfo &s = *c.d.settings();
+    s.retryLimit = 3;
+    s.retryCount = 0;
+    c.forgetUnreportable();
+    long long allowance = 64 + kPerEntry * queued();
+    while (queued() > 0 || !c.d.sendList.isEmpty()) {
+        FUZZ_CHECK(allowance-- > 0,
+                   "a write or one-shot read stayed queued on a line that answers every frame");
+        const long long before = queued();
+        SendFrame *f = nullptr;
+        FUZZ_TRY(c.communicate(f));
+        if (!f)
+            continue; // a burst of writes or one-shot reads ended with nothing cyclic to send
+        const bool modeChange = c.d.modeChangeUnit != Omron_C_CPM_Series::kNoUnit;
+        const GoodReply r = goodReply(*f, modeChange, c.binaryInFlight, in);
+        int32_t code = 0;
+        FUZZ_TRY(c.exchange(&r.bytes, r.bytes.size(), code));
+        if (queued() > before)
+            allowance += kPerEntry * (queued() - before); // queued by the callback
+    }
+    FUZZ_CHECK(queued() == 0,
+               "a write or one-shot read stayed queued on a line that answers every frame");
+    c.forgetUnreportable();
+    FUZZ_CHECK(c.awaited.empty(), "an accepted one-shot read ended without a report");
+    return nullptr;
+}
+
 int reportedLength(Input &in, int size, int expected) {
     switch (in.pick(9)) {
     case 0:

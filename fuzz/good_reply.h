@@ -38,6 +38,12 @@ struct Exchange {
 };
 const char *exchangeOnce(CheckedDriver &c, Input &in, Exchange &x);
 
+// The line answers every frame well from now on: exchanges until no write or one-shot read is
+// left queued. Fails when one stays queued beyond a bound (a few exchanges per queued entry: its
+// unit's mode change, a bit write's two frames, the repeats before a give-up, the cyclic reads
+// between bursts) or when a one-shot host request in `c.awaited` ended without its report.
+const char *drainQueues(CheckedDriver &c, Input &in);
+
 // Replaces, drops or adds bytes of a reply, as a disturbed line would.
 QByteArray disturb(QByteArray reply, Input &in);
 

@@ -97,8 +97,10 @@ public:
         for (int call = 0; call < kMaxCalls && !in.exhausted(); ++call) {
             FUZZ_TRY(oneCall());
             FUZZ_TRY(c.invariants());
+            c.forgetUnreportable();
         }
-        return c.invariants();
+        FUZZ_TRY(c.invariants());
+        return drainQueues(c, in);
     }
 
 private:
@@ -118,7 +120,7 @@ private:
             if (v.direction == 1)
                 c.d.AddListWriteVar(v, v.requestSub & 1);
             else
-                c.d.AddListOnceReadVar(v, v.requestSub & 1);
+                c.addOnceRead(v, v.requestSub & 1);
             c.queuedByCallback = true;
         } else if (hookedSets > 0) {
             --hookedSets;
@@ -369,7 +371,7 @@ private:
             const int mode = in.byte() % 3;
             if (mode != 1 && v.count > 0 && !spend(std::min(v.count, 1024) * kQueuedCost))
                 return nullptr;
-            const int got = c.d.AddListOnceReadVar(v, mode);
+            const int got = c.addOnceRead(v, mode);
             FUZZ_CHECK(got == 0 || got == c.d.onceReadList.size(),
                        "AddListOnceReadVar did not return the queue size or 0");
             return nullptr;

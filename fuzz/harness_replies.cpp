@@ -184,7 +184,7 @@ const char *runReplies(const uint8_t *data, size_t size) {
         c.d.AddListWriteVar(v, 1);
     else if (oneShot) {
         VarInfo once = v;
-        c.d.AddListOnceReadVar(once, 1);
+        c.addOnceRead(once, 1);
     } else {
         c.d.AddListReadVar(v);
     }
@@ -198,7 +198,7 @@ const char *runReplies(const uint8_t *data, size_t size) {
         next.count = 1 + in.byte() % 4;
         next.data.clear();
         if (in.flag())
-            c.d.AddListOnceReadVar(next, 1);
+            c.addOnceRead(next, 1);
         else
             c.d.AddListReadVar(next);
     }
@@ -236,7 +236,9 @@ const char *runReplies(const uint8_t *data, size_t size) {
         if (!x.inFlight || in.exhausted())
             break;
     }
-    return c.invariants();
+    FUZZ_TRY(c.invariants());
+    c.forgetUnreportable();
+    return drainQueues(c, in);
 }
 
 } // namespace fuzz
