@@ -135,7 +135,10 @@ int Session::parseOperands() {
             if (!r.ok()) {
                 return usage(r.error);
             }
-            const QStringList typed = op.mid(eq + 1).split(QLatin1Char(','));
+            // A text is written as typed, commas included.
+            const QString value = op.mid(eq + 1);
+            const QStringList typed =
+                isText(r.address.format) ? QStringList{value} : value.split(QLatin1Char(','));
             const EncodedValues e =
                 encodeValues(r.address.format, typed, r.address.count, options_.wordOrder);
             if (!e.error.isEmpty()) {
@@ -539,7 +542,7 @@ QList<ShownVariable> Session::shownVariables() const {
     for (int i = 0; i < addresses_.size(); ++i) {
         ShownVariable v;
         v.label = addresses_[i].label;
-        v.list = addresses_[i].countGiven;
+        v.list = addresses_[i].shownAsList();
         v.state = i < health.size() ? health[i].state : Freshness::Never;
         const bool everOk = i < health.size() && health[i].everOk;
         if (v.state == Freshness::Failed && !everOk) {
@@ -617,7 +620,7 @@ int Session::reportRead() {
         allOk = allOk && ok;
         ShownVariable v;
         v.label = a.label;
-        v.list = a.countGiven;
+        v.list = a.shownAsList();
         v.state = ok ? Freshness::Ok : Freshness::Never;
         if (ok) {
             v.values = readValues(a);
@@ -674,7 +677,7 @@ int Session::reportWrite() {
                 const QByteArray out = readBytes(w.address);
                 ShownVariable shown;
                 shown.label = w.address.label;
-                shown.list = w.address.countGiven;
+                shown.list = w.address.shownAsList();
                 shown.state = Freshness::Ok;
                 shown.values =
                     decodeValues(w.address.format, out, w.address.count, options_.wordOrder);
