@@ -183,6 +183,18 @@ std::optional<quint16> parseDigits(QString s, QLatin1String prefix, int base, in
     return quint16(v);
 }
 
+// Parses up to `maxDigits` decimal digits into their BCD form: 1234 becomes 0x1234.
+std::optional<quint32> parseBcd(const QString &s, int maxDigits) {
+    bool allDigits = !s.isEmpty() && s.size() <= maxDigits;
+    for (QChar c : s) {
+        allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    }
+    if (!allDigits) {
+        return std::nullopt;
+    }
+    return s.toUInt(nullptr, 16);
+}
+
 // Encodes one typed value into its words, or returns an error text.
 QString encodeOne(Format format, const QString &typed, WordOrder order, QByteArray &out) {
     const QString t = typed.trimmed();
@@ -219,18 +231,12 @@ QString encodeOne(Format format, const QString &typed, WordOrder order, QByteArr
             return {};
         }
         return QStringLiteral("'%1' is not a binary word (up to 16 digits 0/1)").arg(typed);
-    case Format::Bcd: {
-        bool allDigits = !t.isEmpty() && t.size() <= 4;
-        for (QChar c : t) {
-            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        }
-        if (allDigits) {
-            // Decimal digits become nibbles: 1234 is sent as the word 0x1234.
-            appendWord(out, quint16(t.toUInt(nullptr, 16)));
+    case Format::Bcd:
+        if (const auto v = parseBcd(t, 4)) {
+            appendWord(out, quint16(*v));
             return {};
         }
         return QStringLiteral("'%1' is not a BCD value (0-9999)").arg(typed);
-    }
     case Format::U32:
         if (const auto v = parseUnsigned(t, 0xFFFFFFFFull)) {
             twoWords(quint32(*v));
@@ -254,17 +260,12 @@ QString encodeOne(Format format, const QString &typed, WordOrder order, QByteArr
         }
         return QStringLiteral("'%1' is not an f32 value").arg(typed);
     }
-    case Format::Lbcd: {
-        bool allDigits = !t.isEmpty() && t.size() <= 8;
-        for (QChar c : t) {
-            allDigits = allDigits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        }
-        if (allDigits) {
-            twoWords(t.toUInt(nullptr, 16)); // 12345678 is sent as 0x12345678
+    case Format::Lbcd:
+        if (const auto v = parseBcd(t, 8)) {
+            twoWords(*v);
             return {};
         }
         return QStringLiteral("'%1' is not an lbcd value (0-99999999)").arg(typed);
-    }
     case Format::U64:
         if (const auto v = parseUnsigned(t, std::numeric_limits<quint64>::max())) {
             fourWords(*v);
