@@ -196,7 +196,10 @@ int Session::openLine() {
                                 ? QDir(binDir).filePath(QStringLiteral("cpmlink-sim"))
                                 : options_.simPath;
         QString error;
-        portName = simulator_.start(sim, simulatorArguments(line_.units, options_.simArgs), &error);
+        const SimulatedLine simLine{options_.baud, options_.dataBits, options_.parity,
+                                    options_.stopBits};
+        portName = simulator_.start(sim, simulatorArguments(line_.units, options_.simArgs, simLine),
+                                    &error);
         if (portName.isEmpty()) {
             note(QStringLiteral("cpmlink-host: %1").arg(error));
             return 1;
@@ -419,6 +422,9 @@ int Session::run() {
     }
     LineStats stats = worker_->stats();
     stats.setLine(options_.baud, bitsPerCharacter(options_));
+    if (options_.simulate && !simulatorPaced(options_.simArgs)) {
+        stats.setUnpaced(); // the simulator's pty passes bytes on at once
+    }
     if (options_.json) {
         printJson(stats.toJson());
     } else {
