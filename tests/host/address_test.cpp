@@ -49,6 +49,15 @@ const Case kCases[] = {
     {"u32_two_words", "DM100/u32", true, -1, 10, "100", 100, 2, Format::U32, ""},
     {"f32_values", "DM100:3/f32", true, -1, 10, "100", 100, 6, Format::F32, ""},
     {"tc_as_u16", "TC5/u16", true, -1, 11, "5", 5, 1, Format::U16, ""},
+    {"lbcd_two_words", "DM100/lbcd", true, -1, 10, "100", 100, 2, Format::Lbcd, ""},
+    {"u64_four_words", "DM100/u64", true, -1, 10, "100", 100, 4, Format::U64, ""},
+    {"i64_values", "DM100:2/i64", true, -1, 10, "100", 100, 8, Format::I64, ""},
+    {"f64_upper_case", "HR0/F64", true, -1, 7, "0", 0, 4, Format::F64, ""},
+    // Texts: the count is words of one text.
+    {"str_one_word", "DM100/str", true, -1, 10, "100", 100, 1, Format::Str, ""},
+    {"str_ten_words", "DM100:10/str", true, -1, 10, "100", 100, 10, Format::Str, ""},
+    {"strlo", "DM100:10/strlo", true, -1, 10, "100", 100, 10, Format::StrLo, ""},
+    {"str_to_last_word", "DM9990:10/str", true, -1, 10, "9990", 9990, 10, Format::Str, ""},
     // Units.
     {"unit_prefix", "3:DM100", true, 3, 10, "100", 100, 1, Format::U16, ""},
     {"unit_31", "31:HR0.00", true, 31, 1, "0.0", 0, 1, Format::Bit, ""},
@@ -66,6 +75,10 @@ const Case kCases[] = {
     {"dm_beyond_four_digits", "DM10000", false, -1, -1, "", 0, 0, Format::U16, "outside DM 0-9999"},
     {"dm_range_beyond", "DM9995:10", false, -1, -1, "", 0, 0, Format::U16, "10004"},
     {"u32_range_beyond", "DM9999/u32", false, -1, -1, "", 0, 0, Format::U16, "outside DM"},
+    {"u64_range_beyond", "DM9997/u64", false, -1, -1, "", 0, 0, Format::U16, "word 10000"},
+    {"lbcd_range_beyond", "LR511/lbcd", false, -1, -1, "", 0, 0, Format::U16, "outside LR"},
+    {"str_range_beyond", "DM9991:10/str", false, -1, -1, "", 0, 0, Format::U16, "word 10000"},
+    {"format_on_flags", "TCF5/str", false, -1, -1, "", 0, 0, Format::U16, "take no format"},
     {"bit_16", "IR10.16", false, -1, -1, "", 0, 0, Format::U16, "bit 16"},
     {"ir_beyond_image", "IR3190", false, -1, -1, "", 0, 0, Format::U16, "outside IR 0-3189"},
     {"bit_range_beyond", "IR3189.15:2", false, -1, -1, "", 0, 0, Format::U16, "outside IR"},
@@ -107,6 +120,20 @@ TEST_P(AddressTest, Parses) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AddressTest, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A written count shows a list, but a text's count only sizes the one text.
+TEST(AddressShape, ListOrOneValue) {
+    const struct {
+        const char *text;
+        bool list;
+    } rows[] = {{"DM100", false},        {"DM100:10", true},        {"DM100:1", true},
+                {"DM100:10/str", false}, {"DM100:10/strlo", false}, {"DM100:2/u64", true}};
+    for (const auto &r : rows) {
+        const AddressResult a = parseOperatorAddress(QLatin1String(r.text));
+        ASSERT_TRUE(a.ok()) << r.text;
+        EXPECT_EQ(a.address.shownAsList(), r.list) << r.text;
+    }
+}
 
 } // namespace
 } // namespace host

@@ -51,6 +51,52 @@ const DecodeCase kDecode[] = {
     {"bits", Format::Bit, WordOrder::LoHi, "010001", 3, "1|0|1", "[1,0,1]"},
     {"bit_not_zero_is_one", Format::Bit, WordOrder::LoHi, "02", 1, "1", "[1]"},
     {"short_array_reads_zero", Format::U16, WordOrder::LoHi, "05", 2, "5|0", "[5,0]"},
+    // Eight BCD digits in two words.
+    {"lbcd_lohi", Format::Lbcd, WordOrder::LoHi, "78563412", 1, "12345678", "[12345678]"},
+    {"lbcd_hilo", Format::Lbcd, WordOrder::HiLo, "34127856", 1, "12345678", "[12345678]"},
+    {"lbcd_high_word_not_bcd", Format::Lbcd, WordOrder::LoHi, "00000a00", 1, "0x000A0000(not BCD)",
+     "[null]"},
+    {"lbcd_low_word_not_bcd", Format::Lbcd, WordOrder::HiLo, "0000f000", 1, "0x000000F0(not BCD)",
+     "[null]"},
+    // Four-word values: lohi puts the lowest 16 bits first, hilo the highest.
+    {"u64_lohi", Format::U64, WordOrder::LoHi, "0100020003000400", 1, "1125912791875585",
+     "[1125912791875585]"},
+    {"u64_hilo", Format::U64, WordOrder::HiLo, "0400030002000100", 1, "1125912791875585",
+     "[1125912791875585]"},
+    {"u64_largest_exact_number", Format::U64, WordOrder::LoHi, "0000000000002000", 1,
+     "9007199254740992", "[9007199254740992]"},
+    {"u64_beyond_doubles_is_a_string", Format::U64, WordOrder::LoHi, "0100000000002000", 1,
+     "9007199254740993", "[\"9007199254740993\"]"},
+    {"u64_max", Format::U64, WordOrder::LoHi, "ffffffffffffffff", 1, "18446744073709551615",
+     "[\"18446744073709551615\"]"},
+    {"i64_minus_one", Format::I64, WordOrder::LoHi, "ffffffffffffffff", 1, "-1", "[-1]"},
+    {"i64_lowest", Format::I64, WordOrder::HiLo, "0080000000000000", 1, "-9223372036854775808",
+     "[\"-9223372036854775808\"]"},
+    {"f64_lohi", Format::F64, WordOrder::LoHi, "000000000000f83f", 1, "1.5", "[1.5]"},
+    {"f64_hilo", Format::F64, WordOrder::HiLo, "f83f000000000000", 1, "1.5", "[1.5]"},
+    {"f64_shortest_text", Format::F64, WordOrder::LoHi, "9a9999999999b93f", 1, "0.1", "[0.1]"},
+    {"f64_infinity_has_no_number", Format::F64, WordOrder::LoHi, "000000000000f07f", 1, "inf",
+     "[null]"},
+    {"two_i64", Format::I64, WordOrder::LoHi, "0500000000000000feffffffffffffff", 2, "5|-2",
+     "[5,-2]"},
+    // Texts: the count is words, the value one text without its trailing padding.
+    {"str_high_byte_first", Format::Str, WordOrder::LoHi, "4241444300000000", 4, "\"ABCD\"",
+     "[\"ABCD\"]"},
+    {"strlo_low_byte_first", Format::StrLo, WordOrder::LoHi, "4142434400000000", 4, "\"ABCD\"",
+     "[\"ABCD\"]"},
+    {"str_odd_length", Format::Str, WordOrder::LoHi, "42410043", 2, "\"ABC\"", "[\"ABC\"]"},
+    {"str_trailing_spaces_dropped", Format::Str, WordOrder::LoHi, "204120200000", 3, "\"A\"",
+     "[\"A\"]"},
+    {"str_leading_space_kept", Format::Str, WordOrder::LoHi, "4120", 1, "\" A\"", "[\" A\"]"},
+    {"str_inner_nul_kept", Format::Str, WordOrder::LoHi, "0041004200", 3, "\"A\\x00B\"",
+     "[\"A\\u0000B\"]"},
+    {"str_all_padding_is_empty", Format::Str, WordOrder::LoHi, "00002020", 2, "\"\"", "[\"\"]"},
+    {"str_word_order_has_no_say", Format::Str, WordOrder::HiLo, "4241", 1, "\"AB\"", "[\"AB\"]"},
+    {"str_control_characters_escaped", Format::Str, WordOrder::LoHi, "5b1b", 1, "\"\\x1B[\"",
+     "[\"\\u001b[\"]"},
+    {"str_quote_and_backslash_escaped", Format::Str, WordOrder::LoHi, "5c22", 1, "\"\\\"\\\\\"",
+     "[\"\\\"\\\\\"]"},
+    {"str_latin1_byte", Format::Str, WordOrder::LoHi, "00e9", 1, "\"\xc3\xa9\"", "[\"\xc3\xa9\"]"},
 };
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
@@ -64,7 +110,7 @@ TEST_P(DecodeTest, ShowsValues) {
         texts << v.text;
         json.append(v.json);
     }
-    EXPECT_EQ(texts.join(QLatin1Char('|')), QLatin1String(c.text));
+    EXPECT_EQ(texts.join(QLatin1Char('|')), QString::fromUtf8(c.text));
     EXPECT_EQ(QJsonDocument(json).toJson(QJsonDocument::Compact), QByteArray(c.json));
 }
 
@@ -123,6 +169,27 @@ const EncodeCase kEncode[] = {
     {"too_many_values", Format::U16, WordOrder::LoHi, "1,2", 1, false, "", 0},
     {"empty_value", Format::U16, WordOrder::LoHi, "", 1, false, "", 0},
     {"two_f32", Format::F32, WordOrder::LoHi, "1.5,-2", 2, true, "0000c03f000000c0", 4},
+    {"lbcd_lohi", Format::Lbcd, WordOrder::LoHi, "12345678", 1, true, "78563412", 2},
+    {"lbcd_hilo", Format::Lbcd, WordOrder::HiLo, "12345678", 1, true, "34127856", 2},
+    {"lbcd_small", Format::Lbcd, WordOrder::LoHi, "7", 1, true, "07000000", 2},
+    {"lbcd_nine_digits", Format::Lbcd, WordOrder::LoHi, "123456789", 1, false, "", 0},
+    {"lbcd_hex_digit", Format::Lbcd, WordOrder::LoHi, "1234567A", 1, false, "", 0},
+    {"lbcd_negative", Format::Lbcd, WordOrder::LoHi, "-1", 1, false, "", 0},
+    {"u64_lohi", Format::U64, WordOrder::LoHi, "1125912791875585", 1, true, "0100020003000400", 4},
+    {"u64_hilo", Format::U64, WordOrder::HiLo, "0x0004000300020001", 1, true, "0400030002000100",
+     4},
+    {"u64_max", Format::U64, WordOrder::LoHi, "18446744073709551615", 1, true, "ffffffffffffffff",
+     4},
+    {"u64_too_big", Format::U64, WordOrder::LoHi, "18446744073709551616", 1, false, "", 0},
+    {"u64_negative", Format::U64, WordOrder::LoHi, "-1", 1, false, "", 0},
+    {"i64_lowest", Format::I64, WordOrder::HiLo, "-9223372036854775808", 1, true,
+     "0080000000000000", 4},
+    {"i64_too_big", Format::I64, WordOrder::LoHi, "9223372036854775808", 1, false, "", 0},
+    {"f64_hilo", Format::F64, WordOrder::HiLo, "1.5", 1, true, "f83f000000000000", 4},
+    {"f64_out_of_range", Format::F64, WordOrder::LoHi, "1e400", 1, false, "", 0},
+    {"f64_text", Format::F64, WordOrder::LoHi, "one", 1, false, "", 0},
+    {"two_u64", Format::U64, WordOrder::LoHi, "1,2", 2, true, "01000000000000000200000000000000",
+     8},
 };
 
 class EncodeTest : public ::testing::TestWithParam<EncodeCase> {};
@@ -141,16 +208,69 @@ TEST_P(EncodeTest, EncodesValues) {
 INSTANTIATE_TEST_SUITE_P(Table, EncodeTest, ::testing::ValuesIn(kEncode),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Texts are taken whole (commas and spaces are characters) and padded with NULs to the count.
+struct TextCase {
+    const char *name;
+    Format format;
+    const char *typed; // UTF-8, as the command line gives it
+    int words;
+    const char *bytes; // hexadecimal; nullptr where the text is refused
+    const char *error; // a part of the message for refused rows
+};
+
+std::ostream &operator<<(std::ostream &os, const TextCase &c) {
+    return os << c.name;
+}
+
+const TextCase kTexts[] = {
+    {"str_padded_with_nuls", Format::Str, "ABC", 3, "424100430000", ""},
+    {"strlo_padded_with_nuls", Format::StrLo, "ABC", 3, "414243000000", ""},
+    {"str_exact_fit", Format::Str, "ABCD", 2, "42414443", ""},
+    {"str_commas_and_spaces_kept", Format::Str, "a, b", 2, "2c616220", ""},
+    {"str_empty_clears", Format::Str, "", 2, "00000000", ""},
+    {"str_latin1", Format::Str, "\xc3\xa9", 1, "00e9", ""},
+    {"str_one_too_long", Format::Str, "ABCDE", 2, nullptr, "5 characters"},
+    {"str_twenty_one_in_ten_words", Format::Str, "ABCDEFGHIJKLMNOPQRSTU", 10, nullptr,
+     "longer than the 20"},
+    {"str_not_one_byte", Format::Str, "\xe2\x82\xac", 2, nullptr, "Latin-1"},
+};
+
+class TextTest : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(TextTest, EncodesWholeText) {
+    const TextCase &c = GetParam();
+    const EncodedValues e =
+        encodeValues(c.format, {QString::fromUtf8(c.typed)}, c.words, WordOrder::LoHi);
+    if (c.bytes == nullptr) {
+        EXPECT_TRUE(e.error.contains(QLatin1String(c.error))) << e.error.toStdString();
+        EXPECT_TRUE(e.bytes.isEmpty());
+        return;
+    }
+    ASSERT_TRUE(e.error.isEmpty()) << e.error.toStdString();
+    EXPECT_EQ(e.bytes, hex(c.bytes));
+    EXPECT_EQ(e.elements, c.words);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextTest, ::testing::ValuesIn(kTexts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // What is written reads back as the same text, in every format and both word orders.
 TEST(FormatRoundTrip, WrittenValuesReadBack) {
     struct Row {
         Format format;
         const char *typed;
     };
-    const Row rows[] = {{Format::U16, "40000"},  {Format::I16, "-1234"},
-                        {Format::Bcd, "9876"},   {Format::U32, "4000000000"},
-                        {Format::I32, "-70000"}, {Format::F32, "-0.25"},
-                        {Format::Bit, "1"}};
+    const Row rows[] = {{Format::U16, "40000"},
+                        {Format::I16, "-1234"},
+                        {Format::Bcd, "9876"},
+                        {Format::U32, "4000000000"},
+                        {Format::I32, "-70000"},
+                        {Format::F32, "-0.25"},
+                        {Format::Bit, "1"},
+                        {Format::Lbcd, "98765432"},
+                        {Format::U64, "18000000000000000000"},
+                        {Format::I64, "-5000000000"},
+                        {Format::F64, "-0.1"}};
     for (WordOrder order : {WordOrder::LoHi, WordOrder::HiLo}) {
         for (const Row &r : rows) {
             const EncodedValues e = encodeValues(r.format, {QLatin1String(r.typed)}, 1, order);
@@ -159,6 +279,14 @@ TEST(FormatRoundTrip, WrittenValuesReadBack) {
             ASSERT_EQ(shown.size(), 1);
             EXPECT_EQ(shown[0].text, QLatin1String(r.typed));
         }
+    }
+    for (Format text : {Format::Str, Format::StrLo}) {
+        const EncodedValues e =
+            encodeValues(text, {QStringLiteral("Pump 3, ok")}, 10, WordOrder::LoHi);
+        ASSERT_TRUE(e.error.isEmpty());
+        const QList<ShownValue> shown = decodeValues(text, e.bytes, 10, WordOrder::LoHi);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown[0].json, QJsonValue(QStringLiteral("Pump 3, ok")));
     }
 }
 

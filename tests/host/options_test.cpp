@@ -111,6 +111,28 @@ TEST(Options, ConfigFileFillsInAndCommandLineWins) {
     EXPECT_EQ(bitsPerCharacter(o), 11);
 }
 
+// The line load counts each character's start, data, parity and stop bits as the port is set:
+// binary frames with 8 data bits count more than Host Link's 7E2.
+TEST(Options, BitsPerCharacterFollowTheFraming) {
+    const struct {
+        std::vector<const char *> framing;
+        int bits;
+    } rows[] = {
+        {{"--data-bits", "8", "--parity", "none", "--stop-bits", "1"}, 10},
+        {{"--data-bits", "8", "--parity", "even", "--stop-bits", "1"}, 11},
+        {{"--binary", "--data-bits", "8", "--parity", "even", "--stop-bits", "2"}, 12},
+        {{"--data-bits", "7", "--parity", "odd", "--stop-bits", "1"}, 10},
+    };
+    for (const auto &r : rows) {
+        std::vector<const char *> a = r.framing;
+        a.push_back("watch");
+        a.push_back("DM0");
+        const OptionsResult o = parseHostOptions(args(a));
+        ASSERT_TRUE(o.error.isEmpty()) << o.error.toStdString();
+        EXPECT_EQ(bitsPerCharacter(o.options), r.bits) << r.framing[1];
+    }
+}
+
 TEST(Options, ConfigFileValuesAreChecked) {
     QTemporaryFile file;
     ASSERT_TRUE(file.open());

@@ -191,6 +191,23 @@ TEST(Process, AnswersAFrameOnItsPty) {
     EXPECT_NE(sim.err().find("answered 1,"), std::string::npos) << sim.err();
 }
 
+// On a paced line a character reaches the host once all its bits have passed, and the command's
+// own characters come first: the reply can end no sooner than both frames' characters take.
+// Only the lower bound is checked, which a loaded machine cannot break.
+TEST(Process, PacedReplyEndsAfterBothFramesHavePassed) {
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--pty", "--no-live", "--pace", "--baud", "1200", "--seconds", "60"}));
+    ASSERT_TRUE(sim.connect());
+    const std::string command = "@00RD0000000157*\r";
+    const std::string expected = "@00RD00000056*\r";
+    const auto sent = Clock::now();
+    EXPECT_EQ(sim.transact(command), expected);
+    const double seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+    const double characters = static_cast<double>(command.size() + expected.size());
+    EXPECT_GE(seconds, characters * 11.0 / 1200.0);
+    EXPECT_EQ(sim.stop(), 0);
+}
+
 TEST(Process, DumpAtExitShowsWhatTheHostWrote) {
     SimProcess sim;
     ASSERT_TRUE(sim.start(

@@ -48,6 +48,10 @@ int OperatorAddress::elements() const {
     return count * wordsPerValue(format);
 }
 
+bool OperatorAddress::shownAsList() const {
+    return countGiven && !isText(format);
+}
+
 int OperatorAddress::driverAddress() const {
     return bit >= 0 ? element * 16 + bit : element;
 }
@@ -115,9 +119,9 @@ AddressResult parseOperatorAddress(const QString &text) {
         if (m.capturedLength(6) > 0) {
             const auto f = formatFromName(m.captured(6));
             if (!f || *f == Format::Bit) {
-                r.error =
-                    QStringLiteral("%1: unknown format '%2' (u16 i16 hex bin bcd u32 i32 f32)")
-                        .arg(text, m.captured(6));
+                r.error = QStringLiteral("%1: unknown format '%2' (u16 i16 hex bin bcd u32 i32 f32 "
+                                         "lbcd u64 i64 f64 str strlo)")
+                              .arg(text, m.captured(6));
                 return r;
             }
             a.format = *f;

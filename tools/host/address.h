@@ -24,8 +24,8 @@ struct OperatorAddress {
     int areaType = -1;       // the driver's area code, 0-11
     int element = 0;         // word number, or TC number for completion flags
     int bit = -1;            // bit 0-15 of a bit address, else -1
-    int count = 1;           // values asked for
-    bool countGiven = false; // ":N" was written: values are shown as a list
+    int count = 1;           // values asked for; words of the one text for the text formats
+    bool countGiven = false; // ":N" was written
     Format format = Format::U16;
 
     bool isBitLike() const { return areaType >= 0 && areaType <= 5; }
@@ -33,6 +33,8 @@ struct OperatorAddress {
     QString driverText() const;
     // Elements in the driver's unit: bits or flags for areas 0-5, words for 6-11.
     int elements() const;
+    // Values are shown as a list: a count was written, and the format is not a text.
+    bool shownAsList() const;
     // The driver's converted start address (word * 16 + bit for bit views).
     int driverAddress() const;
 };

@@ -73,8 +73,10 @@ QStringList defaultDriverPaths(const QString &binaryDir) {
     const QDir dir(binaryDir);
     QStringList paths;
     for (const QString &libDir : {QStringLiteral(CPMLINK_HOST_LIBDIR), QStringLiteral("lib")}) {
-        for (const QString &name : {QStringLiteral("libcpmlink.so.1"), QStringLiteral("libcpmlink.so")}) {
-            const QString path = QDir::cleanPath(dir.filePath(QStringLiteral("../%1/%2").arg(libDir, name)));
+        for (const QString &name :
+             {QStringLiteral("libcpmlink.so.1"), QStringLiteral("libcpmlink.so")}) {
+            const QString path =
+                QDir::cleanPath(dir.filePath(QStringLiteral("../%1/%2").arg(libDir, name)));
             if (!paths.contains(path))
                 paths << path;
         }

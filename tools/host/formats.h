@@ -12,18 +12,22 @@
 
 namespace host {
 
-enum class Format { Bit, U16, I16, Hex, Bin, Bcd, U32, I32, F32 };
+enum class Format { Bit, U16, I16, Hex, Bin, Bcd, U32, I32, F32, Lbcd, U64, I64, F64, Str, StrLo };
 
-// How a two-word value lies in consecutive words.
+// How a value of two or four words lies in consecutive words.
 enum class WordOrder {
-    LoHi, // the first word holds the low 16 bits
-    HiLo  // the first word holds the high 16 bits
+    LoHi, // the first word holds the lowest 16 bits, each next word the next higher 16
+    HiLo  // the first word holds the highest 16 bits, each next word the next lower 16
 };
 
 std::optional<Format> formatFromName(const QString &name);
 std::optional<WordOrder> wordOrderFromName(const QString &name);
-// Words that one value of the format occupies: 2 for the 32-bit formats, else 1 (bits: 1 bit).
+// Words that one value of the format occupies: 4 for the 64-bit formats, 2 for the 32-bit ones
+// and lbcd, else 1 (bits: 1 bit). A text format counts in words: its one value is the whole
+// range.
 int wordsPerValue(Format format);
+// Text formats (two characters a word): the count of an address gives the words of one text.
+bool isText(Format format);
 
 // One value as shown: its text and its JSON form (null where the value has no number).
 struct ShownValue {
@@ -32,7 +36,8 @@ struct ShownValue {
 };
 
 // Decodes `values` values from bytes laid out as GetRegisterData returns them: one byte per bit
-// for Format::Bit, else two bytes per word, low byte first. Missing bytes count as zero.
+// for Format::Bit, else two bytes per word, low byte first. Missing bytes count as zero. For the
+// text formats `values` is the count of words, and the result is one text.
 QList<ShownValue> decodeValues(Format format, const QByteArray &bytes, int values, WordOrder order);
 
 struct EncodedValues {
@@ -42,7 +47,8 @@ struct EncodedValues {
 };
 
 // Encodes typed values for SetRegisterData. One typed value fills all `values` elements;
-// otherwise there must be exactly `values` of them.
+// otherwise there must be exactly `values` of them. For the text formats `values` is the count
+// of words and `typed` holds the one text, taken as it is (commas and spaces included).
 EncodedValues encodeValues(Format format, const QStringList &typed, int values, WordOrder order);
 
 } // namespace host

@@ -101,7 +101,10 @@ QMap<int, UnitState> LinkWorker::units() const {
 LineStats LinkWorker::stats() const {
     QMutexLocker lock(&mutex_);
     LineStats s = stats_;
-    s.setElapsed(clock_.nsecsElapsed() / 1000);
+    // The line's share is of the time it was open, not of the host's start-up.
+    if (openedUs_ >= 0) {
+        s.setElapsed((closedUs_ >= 0 ? closedUs_ : clock_.nsecsElapsed() / 1000) - openedUs_);
+    }
     return s;
 }
 
@@ -140,6 +143,10 @@ void LinkWorker::run() {
         return;
     }
     cycleStartUs_ = clock_.nsecsElapsed() / 1000;
+    {
+        QMutexLocker lock(&mutex_);
+        openedUs_ = cycleStartUs_;
+    }
     while (!stop_.load()) {
         maybeRebuild();
         if (config_.exchangeLimit > 0 && exchanges() >= config_.exchangeLimit) {
@@ -204,6 +211,8 @@ void LinkWorker::run() {
             idle(config_.gapMs);
         }
     }
+    QMutexLocker lock(&mutex_);
+    closedUs_ = clock_.nsecsElapsed() / 1000;
 }
 
 void LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &record, bool success,

@@ -155,6 +155,8 @@ private:
     QMap<int, qint64> parkedUntil_; // communication thread only: unit -> clock time
     QList<Notice> notices_;         // communication thread only: callbacks not yet taken
     qint64 cycleStartUs_ = 0;       // communication thread only
+    qint64 openedUs_ = -1;          // when the line was opened and closed, on clock_; -1: not
+    qint64 closedUs_ = -1;          // yet (mutex_)
     bool rebuildWanted_ = false;    // communication thread only
 
     QMutex wakeMutex_;

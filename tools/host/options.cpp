@@ -48,7 +48,10 @@ const OptionDef kOptions[] = {
     {"sim-args", "simulator", "ARGS", "More simulator options, separated by spaces."},
     {"json", "output", nullptr, "One JSON object per line on stdout, the summary included."},
     {"trace", "output", nullptr, "Every frame and result code on stderr."},
-    {"word-order", "output", "ORDER", "lohi (first word = low 16 bits, default) or hilo."},
+    {"word-order", "output", "ORDER",
+     "Words of a 32- or 64-bit value and of lbcd: lohi (default: the first word holds the "
+     "lowest 16 bits, each next word the next higher 16) or hilo (the first word holds the "
+     "highest 16 bits)."},
     {"refresh-ms", "output", "MS",
      "Shortest time between two refreshes of watch (default 250; "
      "0: every read cycle)."},
@@ -78,7 +81,9 @@ const char *kDescription =
     "Addresses: [UNIT:]AREA<word>[.bit][:count][/format]\n"
     "  areas IR SR HR LR AR DM TC (present values, BCD) TCF (completion flags)\n"
     "  e.g. DM100  DM100:10/hex  IR10.03  HR5.01:4  TC5  TCF5  3:DM100/f32\n"
-    "  formats u16 i16 hex bin bcd u32 i32 f32; a count of a 32-bit format counts values";
+    "  formats u16 i16 hex bin bcd; u32 i32 f32 lbcd (2 words); u64 i64 f64 (4 words);\n"
+    "  str strlo (text, 2 characters a word, high or low byte first)\n"
+    "  a count counts values, but words of one text for str and strlo (DM100:10/str)";
 
 // Looks an option up on the command line first, then in the configuration file.
 class Lookup {

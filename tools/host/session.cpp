@@ -135,7 +135,10 @@ int Session::parseOperands() {
             if (!r.ok()) {
                 return usage(r.error);
             }
-            const QStringList typed = op.mid(eq + 1).split(QLatin1Char(','));
+            // A text is written as typed, commas included.
+            const QString value = op.mid(eq + 1);
+            const QStringList typed =
+                isText(r.address.format) ? QStringList{value} : value.split(QLatin1Char(','));
             const EncodedValues e =
                 encodeValues(r.address.format, typed, r.address.count, options_.wordOrder);
             if (!e.error.isEmpty()) {
@@ -193,7 +196,10 @@ int Session::openLine() {
                                 ? QDir(binDir).filePath(QStringLiteral("cpmlink-sim"))
                                 : options_.simPath;
         QString error;
-        portName = simulator_.start(sim, simulatorArguments(line_.units, options_.simArgs), &error);
+        const SimulatedLine simLine{options_.baud, options_.dataBits, options_.parity,
+                                    options_.stopBits};
+        portName = simulator_.start(sim, simulatorArguments(line_.units, options_.simArgs, simLine),
+                                    &error);
         if (portName.isEmpty()) {
             note(QStringLiteral("cpmlink-host: %1").arg(error));
             return 1;
@@ -416,6 +422,9 @@ int Session::run() {
     }
     LineStats stats = worker_->stats();
     stats.setLine(options_.baud, bitsPerCharacter(options_));
+    if (options_.simulate && !simulatorPaced(options_.simArgs)) {
+        stats.setUnpaced(); // the simulator's pty passes bytes on at once
+    }
     if (options_.json) {
         printJson(stats.toJson());
     } else {
@@ -539,7 +548,7 @@ QList<ShownVariable> Session::shownVariables() const {
     for (int i = 0; i < addresses_.size(); ++i) {
         ShownVariable v;
         v.label = addresses_[i].label;
-        v.list = addresses_[i].countGiven;
+        v.list = addresses_[i].shownAsList();
         v.state = i < health.size() ? health[i].state : Freshness::Never;
         const bool everOk = i < health.size() && health[i].everOk;
         if (v.state == Freshness::Failed && !everOk) {
@@ -617,7 +626,7 @@ int Session::reportRead() {
         allOk = allOk && ok;
         ShownVariable v;
         v.label = a.label;
-        v.list = a.countGiven;
+        v.list = a.shownAsList();
         v.state = ok ? Freshness::Ok : Freshness::Never;
         if (ok) {
             v.values = readValues(a);
@@ -674,7 +683,7 @@ int Session::reportWrite() {
                 const QByteArray out = readBytes(w.address);
                 ShownVariable shown;
                 shown.label = w.address.label;
-                shown.list = w.address.countGiven;
+                shown.list = w.address.shownAsList();
                 shown.state = Freshness::Ok;
                 shown.values =
                     decodeValues(w.address.format, out, w.address.count, options_.wordOrder);

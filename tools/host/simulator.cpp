@@ -12,6 +12,16 @@ namespace host {
 namespace {
 constexpr int kStartMs = 5000;
 constexpr int kStopMs = 2000;
+
+bool hasOption(const QStringList &args, const char *name) {
+    const QString option = QLatin1String("--") + QLatin1String(name);
+    for (const QString &a : args) {
+        if (a == option || a.startsWith(option + QLatin1Char('='))) {
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace
 
 void SimulatorProcess::setupChildProcess() {
@@ -36,19 +46,36 @@ QString ptyFromLine(const QByteArray &line) {
     return QString::fromLocal8Bit(t.mid(4).trimmed());
 }
 
-QStringList simulatorArguments(const QList<int> &units, const QStringList &passThrough) {
+bool simulatorPaced(const QStringList &passThrough) {
+    return hasOption(passThrough, "pace");
+}
+
+QStringList simulatorArguments(const QList<int> &units, const QStringList &passThrough,
+                               const SimulatedLine &line) {
     QStringList args{QStringLiteral("--pty")};
-    bool ownUnits = false;
-    for (const QString &a : passThrough) {
-        ownUnits =
-            ownUnits || a == QLatin1String("--units") || a.startsWith(QLatin1String("--units="));
-    }
-    if (!ownUnits && !units.isEmpty()) {
+    if (!hasOption(passThrough, "units") && !units.isEmpty()) {
         QStringList list;
         for (int u : units) {
             list << QString::number(u);
         }
         args << QStringLiteral("--units") << list.join(QLatin1Char(','));
+    }
+    if (line.baud > 0 && simulatorPaced(passThrough)) {
+        if (!hasOption(passThrough, "baud")) {
+            args << QStringLiteral("--baud") << QString::number(line.baud);
+        }
+        // The simulator takes 7 or 8 data bits; a pty frames nothing, so of the parity only
+        // whether there is a bit counts.
+        if (!hasOption(passThrough, "data-bits") && (line.dataBits == 7 || line.dataBits == 8)) {
+            args << QStringLiteral("--data-bits") << QString::number(line.dataBits);
+        }
+        if (!hasOption(passThrough, "parity")) {
+            args << QStringLiteral("--parity")
+                 << (line.parity == Parity::None ? QStringLiteral("none") : QStringLiteral("even"));
+        }
+        if (!hasOption(passThrough, "stop-bits")) {
+            args << QStringLiteral("--stop-bits") << QString::number(line.stopBits);
+        }
     }
     return args + passThrough;
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "options.h"
+
 namespace host {
 
 // The simulator's process; it ends with the host, even when the host is killed.
@@ -34,9 +36,23 @@ private:
     QByteArray output_;
 };
 
+// The host's line, as a paced simulator is to carry it.
+struct SimulatedLine {
+    int baud = 0; // 0: give the simulator no line settings
+    int dataBits = 7;
+    Parity parity = Parity::Even;
+    int stopBits = 2;
+};
+
+// Whether the pass-through options make the simulator pace the line (--pace).
+bool simulatorPaced(const QStringList &passThrough);
+
 // The simulator's options: --pty, then --units from the addresses' units unless the
-// pass-through options name their own, then the pass-through options.
-QStringList simulatorArguments(const QList<int> &units, const QStringList &passThrough);
+// pass-through options name their own; when they ask for --pace, the speed and framing of
+// `line` that they do not give themselves, so that the simulator holds each character as long
+// as the host counts it; then the pass-through options.
+QStringList simulatorArguments(const QList<int> &units, const QStringList &passThrough,
+                               const SimulatedLine &line = {});
 
 // The pty path in the simulator's first line, empty when the line is not "PTY <path>".
 QString ptyFromLine(const QByteArray &line);

@@ -19,6 +19,7 @@ void LineStats::record(const ExchangeRecord &e) {
     if (e.replyUs >= 0) {
         ++replies_;
         replyTotalUs_ += e.replyUs;
+        replyBytesTimed_ += e.bytesReceived;
         worstReplyUs_ = std::max(worstReplyUs_, e.replyUs);
     }
     const Outcome o = classifyResult(e.resultCode).outcome;
@@ -46,8 +47,20 @@ double LineStats::meanCycleMs() const {
     return cycles_ > 0 ? cycleTotalUs_ / 1000.0 / cycles_ : 0.0;
 }
 
-double LineStats::utilisationPercent() const {
-    if (elapsedUs_ <= 0 || baud_ <= 0) {
+bool LineStats::speedReal() const {
+    if (unpaced_) {
+        return false;
+    }
+    // Summed over all replies, so that one late reply that arrived at once does not decide.
+    const double charactersUs = double(replyBytesTimed_) * bitsPerChar_ * 1e6 / baud_;
+    return baud_ > 0 && double(replyTotalUs_) >= 0.5 * charactersUs;
+}
+
+std::optional<double> LineStats::utilisationPercent() const {
+    if (!speedReal()) {
+        return std::nullopt;
+    }
+    if (elapsedUs_ <= 0) {
         return 0.0;
     }
     const double lineSeconds = double(bytesSent_ + bytesReceived_) * bitsPerChar_ / baud_;
@@ -72,7 +85,8 @@ QJsonObject LineStats::toJson() const {
     o[QStringLiteral("cycles")] = double(cycles_);
     o[QStringLiteral("cycle_ms_mean")] = meanCycleMs();
     o[QStringLiteral("cycle_ms_worst")] = worstCycleMs();
-    o[QStringLiteral("line_utilisation_percent")] = utilisationPercent();
+    const std::optional<double> load = utilisationPercent();
+    o[QStringLiteral("line_utilisation_percent")] = load ? QJsonValue(*load) : QJsonValue();
     return o;
 }
 
@@ -81,8 +95,7 @@ QString LineStats::toText() const {
                "summary: %1 exchanges in %2 s, %3 failures (%4 retries, %5 give-ups, %6 mode "
                "refusals, %7 time-outs), %8 mode changes\n"
                "         bytes sent %9, received %10; reply %11 ms mean, %12 ms worst\n"
-               "         %13 full read cycles, %14 ms mean, %15 ms worst; line load %16 % of "
-               "%17 bit/s")
+               "         %13 full read cycles, %14 ms mean, %15 ms worst; %16")
         .arg(exchanges_)
         .arg(elapsedUs_ / 1e6, 0, 'f', 2)
         .arg(failures())
@@ -98,8 +111,16 @@ QString LineStats::toText() const {
         .arg(cycles_)
         .arg(meanCycleMs(), 0, 'f', 1)
         .arg(worstCycleMs(), 0, 'f', 1)
-        .arg(utilisationPercent(), 0, 'f', 1)
-        .arg(baud_);
+        .arg(loadText());
+}
+
+QString LineStats::loadText() const {
+    const std::optional<double> load = utilisationPercent();
+    if (!load) {
+        return QStringLiteral("line load not measured: the line carries bytes at no real "
+                              "speed (a pseudo-terminal without pacing)");
+    }
+    return QStringLiteral("line load %1 % of %2 bit/s").arg(*load, 0, 'f', 1).arg(baud_);
 }
 
 } // namespace host

@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <optional>
+
 namespace host {
 
 // One exchange as the communication loop saw it.
@@ -21,11 +23,14 @@ class LineStats {
 public:
     void record(const ExchangeRecord &e);
     void recordCycle(qint64 us);
+    // The time the line was open.
     void setElapsed(qint64 us) { elapsedUs_ = us; }
     void setLine(int baud, int bitsPerChar) {
         baud_ = baud;
         bitsPerChar_ = bitsPerChar;
     }
+    // The line is known to carry bytes at no set speed (an unpaced simulator's pty).
+    void setUnpaced() { unpaced_ = true; }
 
     qint64 exchanges() const { return exchanges_; }
     qint64 failures() const { return retries_ + giveUps_ + modeRefusals_; }
@@ -42,13 +47,20 @@ public:
     double meanCycleMs() const;
     double worstCycleMs() const { return worstCycleUs_ / 1000.0; }
     double lastCycleMs() const { return lastCycleUs_ / 1000.0; }
-    // Share of the elapsed time the line spent carrying characters, in percent.
-    double utilisationPercent() const;
+    // Whether the bit rate is real: not a line known to be unpaced, and the replies took at
+    // least half the time their characters need at that rate (a line cannot carry them
+    // faster; a pseudo-terminal without pacing delivers them at once).
+    bool speedReal() const;
+    // Share of the elapsed time the line spent carrying characters, in percent; std::nullopt
+    // where the speed is not real and the share would mean nothing.
+    std::optional<double> utilisationPercent() const;
 
     QJsonObject toJson() const;
     QString toText() const;
 
 private:
+    QString loadText() const;
+
     qint64 exchanges_ = 0;
     qint64 retries_ = 0;
     qint64 giveUps_ = 0;
@@ -59,6 +71,7 @@ private:
     qint64 bytesReceived_ = 0;
     qint64 replies_ = 0;
     qint64 replyTotalUs_ = 0;
+    qint64 replyBytesTimed_ = 0; // the bytes of the replies in replyTotalUs_
     qint64 worstReplyUs_ = 0;
     qint64 cycles_ = 0;
     qint64 cycleTotalUs_ = 0;
@@ -67,6 +80,7 @@ private:
     qint64 elapsedUs_ = 0;
     int baud_ = 9600;
     int bitsPerChar_ = 11;
+    bool unpaced_ = false;
 };
 
 } // namespace host

@@ -55,6 +55,7 @@ struct Pending {
     QByteArray bytes;
     QByteArray faults; // for the log
     int sent = 0;
+    bool begun = false; // its first character is on the line
     Clock::time_point started;
 };
 
@@ -143,12 +144,14 @@ void Server::takeInput(Clock::time_point now) {
                 continue;
             }
             // A paced line also carries the command at its speed: the host's bytes arrived at
-            // once here, but on the line the last of them arrives only after all have passed.
+            // once here, but on the line the last of them arrives only after all have passed,
+            // and not before the line is free of the replies before it (half duplex).
             const Nanos inbound =
                 options_.pace ? charTime_ * exchange.received.bytes.size() : Nanos(0);
+            const Clock::time_point commandStart = options_.pace ? std::max(now, lineFree_) : now;
             Pending pending;
             pending.due =
-                now + inbound + turnaround_ + std::chrono::milliseconds(out.extraDelayMs);
+                commandStart + inbound + turnaround_ + std::chrono::milliseconds(out.extraDelayMs);
             pending.bytes = out.bytes;
             if (options_.verbose) {
                 // The names only show in the log.
@@ -167,18 +170,21 @@ void Server::takeInput(Clock::time_point now) {
 void Server::sendDue(Clock::time_point now) {
     while (!queue_.empty() && !blocked_) {
         Pending &head = queue_.front();
-        if (head.sent == 0) {
+        if (!head.begun) {
             // Replies go out in order and, when paced, one after the other on the line.
             if (now < std::max(head.due, lineFree_)) {
                 return;
             }
+            head.begun = true;
             head.started = now;
             log("out", head.bytes, head.faults);
         }
         int upTo = head.bytes.size();
         if (options_.pace) {
+            // A character reaches the other end once all its bits have passed: the first one
+            // char time after the reply starts, the last when the line is free again.
             const auto elapsed = now - head.started;
-            upTo = std::min<qint64>(upTo, 1 + elapsed / charTime_);
+            upTo = std::min<qint64>(upTo, elapsed / charTime_);
         }
         if (upTo > head.sent) {
             const ssize_t n = write(port_.fd, head.bytes.constData() + head.sent,
@@ -222,8 +228,8 @@ Clock::time_point Server::nextWake(Clock::time_point now) const {
     }
     if (!queue_.empty() && !blocked_) {
         const Pending &head = queue_.front();
-        wake = std::min(wake, head.sent == 0 ? std::max(head.due, lineFree_)
-                                             : head.started + charTime_ * (head.sent));
+        wake = std::min(wake, !head.begun ? std::max(head.due, lineFree_)
+                                          : head.started + charTime_ * (head.sent + 1));
     }
     return std::max(wake, now);
 }
