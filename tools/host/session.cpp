@@ -247,6 +247,7 @@ int Session::openLine() {
     config.retryLimit = options_.retryLimit;
     config.multiStation = line_.multiStation;
     config.parkMs = qint64(options_.parkSeconds * 1000);
+    config.scanMs = options_.scanMs;
     config.exchangeLimit = cyclic ? 0 : options_.cycles;
     worker_ = std::make_unique<LinkWorker>(api, &info_, config, clock_);
     worker_->setWatch(vars, defs_, line_.units);
