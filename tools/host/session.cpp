@@ -389,6 +389,9 @@ int Session::run() {
     worker_->wait();
     int rc = exitCode_;
     const bool watching = options_.command == QLatin1String("watch");
+    if (watching) {
+        endInput();
+    }
     if (rc == 0 && watching) {
         refreshWatch(true);
         rc = watchExitCode();

@@ -50,6 +50,8 @@ private:
     void startInput();
     void readInput();
     void serveInput();
+    // After the loop has stopped: the typed requests that did not end are reported as such.
+    void endInput();
     void submitTyped(const OperatorItem &item);
     void reportTyped(const PendingOp &op);
     void printTyped(const QString &text, const QJsonObject &event);

@@ -93,6 +93,36 @@ void Session::serveInput() {
     }
 }
 
+void Session::endInput() {
+    serveInput(); // one that ended with the last exchange is reported as it ended
+    if (currentId_ != 0) {
+        bool taken = false;
+        for (const PendingOp &o : worker_->ops()) {
+            taken = taken || o.requestId == currentId_;
+        }
+        PendingOp op;
+        op.requestId = currentId_;
+        op.kind = current_.write ? OpKind::Write : OpKind::OnceRead;
+        op.resolved = true;
+        op.reason = !taken ? QStringLiteral("not sent: the watch ended")
+                    : current_.write
+                        ? QStringLiteral("not confirmed: the watch ended before the PLC had "
+                                         "answered every part of it")
+                        : QStringLiteral("the watch ended before it was read");
+        reportTyped(op);
+        currentId_ = 0;
+    }
+    for (const OperatorItem &item : typed_) {
+        current_ = item;
+        PendingOp op;
+        op.kind = item.write ? OpKind::Write : OpKind::OnceRead;
+        op.resolved = true;
+        op.reason = QStringLiteral("not sent: the watch ended");
+        reportTyped(op);
+    }
+    typed_.clear();
+}
+
 void Session::submitTyped(const OperatorItem &item) {
     const int unit = unitFor(item.address);
     PendingOp op;
