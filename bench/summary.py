@@ -75,18 +75,9 @@ def fmt_num(v):
     return "%.4g" % v
 
 
-def load_paced(results_dir):
-    """paced_cycle.json, or None."""
-    path = os.path.join(results_dir, "paced_cycle.json")
-    if not os.path.exists(path):
-        return None
-    with open(path) as f:
-        return json.load(f)
-
-
-def load_dead(results_dir):
-    """dead_unit.json, or None."""
-    path = os.path.join(results_dir, "dead_unit.json")
+def load_program(results_dir, name):
+    """<name>.json of a program that drives the simulator (paced_cycle, dead_unit), or None."""
+    path = os.path.join(results_dir, name + ".json")
     if not os.path.exists(path):
         return None
     with open(path) as f:
@@ -240,7 +231,7 @@ def main():
                 r["machine"], r["driver"]))
         out.append("")
 
-    paced = load_paced(results_dir)
+    paced = load_program(results_dir, "paced_cycle")
     if paced:
         out.append("Paced read cycle: %d variables, %d read-list entries, blockSize %d, %d bit/s, "
                    "%d bits per character; %d cycles per configuration in %d interleaved rounds; "
@@ -297,7 +288,7 @@ def main():
         out.append("Transactions per round: %s." % ", ".join(str(t) for t in txns))
         out.append("")
 
-    dead = load_dead(results_dir)
+    dead = load_program(results_dir, "dead_unit")
     if dead:
         out.append("A dead unit: cpmlink-host watching units 0, 1 and 2 on cpmlink-sim paced at %d "
                    "bit/s for %g s, all answering and unit 1 dead, both at once; load average %s "

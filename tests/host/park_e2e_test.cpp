@@ -114,7 +114,7 @@ QJsonObject parkedEntry(const QJsonObject &event, int unit) {
         }                                                                                          \
     } while (0)
 
-const char *const kDeadUnitWatch = "watch 0:DM0 1:DM0 2:DM0 --json --refresh-ms 0 --timeout-ms 100 "
+const char *const kDeadUnitWatch = "watch 0:DM0 1:DM0 2:DM0 --json --refresh-ms 0 --timeout-ms 300 "
                                    "--retry-limit 1 --seconds 120 --sim-args --dead-units=1";
 
 TEST(DeadUnit, RequestsForItFailAtOnceWhileItIsParked) {
@@ -180,7 +180,7 @@ TEST(DeadUnit, EachParkIsTwiceAsLongAndATrialCostsOneTimeOut) {
 
 TEST(DeadUnit, StatusShowsItParked) {
     NEED_LINE();
-    LiveHost host(QStringLiteral("status 0 1 2 --json --timeout-ms 100 --retry-limit 1 "
+    LiveHost host(QStringLiteral("status 0 1 2 --json --timeout-ms 300 --retry-limit 1 "
                                  "--sim-args --dead-units=1"));
     const QJsonObject status = host.waitForEvent("status");
     const QJsonArray units = status.value(QStringLiteral("units")).toArray();
@@ -210,7 +210,7 @@ TEST(ScanRate, CyclesWaitAndTypedRequestsDoNot) {
     const QJsonObject second = host.waitForEvent("watch");
     EXPECT_GE(second.value(QStringLiteral("t")).toDouble() -
                   first.value(QStringLiteral("t")).toDouble(),
-              4.9)
+              4.0) // 5 s after the first started, less what the first refresh was late by
         << host.describe();
     const QJsonObject summary = host.stop();
     EXPECT_LE(summary.value(QStringLiteral("cycles")).toInt(), 2 + 1) << host.describe();

@@ -538,6 +538,17 @@ QList<ShownValue> Session::readValues(const OperatorAddress &a) const {
     return decodeValues(a.format, readBytes(a), a.count, options_.wordOrder);
 }
 
+ShownVariable Session::shownRead(const OperatorAddress &a, bool ok) const {
+    ShownVariable v;
+    v.label = a.label;
+    v.list = a.countGiven;
+    v.state = ok ? Freshness::Ok : Freshness::Never;
+    if (ok) {
+        v.values = readValues(a);
+    }
+    return v;
+}
+
 QList<ShownVariable> Session::shownVariables() const {
     const QList<VarHealth> health = worker_->health();
     QList<ShownVariable> vars;
@@ -622,13 +633,7 @@ int Session::reportRead() {
         const bool ok = op != nullptr && op->resolved && op->ok;
         const QString why = failureReason(op);
         allOk = allOk && ok;
-        ShownVariable v;
-        v.label = a.label;
-        v.list = a.countGiven;
-        v.state = ok ? Freshness::Ok : Freshness::Never;
-        if (ok) {
-            v.values = readValues(a);
-        }
+        const ShownVariable v = shownRead(a, ok);
         if (options_.json) {
             if (ok) {
                 values[a.label] = valueJson(v);

@@ -66,6 +66,8 @@ private:
     // The address's bytes from the driver's image, as GetRegisterData gives them.
     QByteArray readBytes(const OperatorAddress &address) const;
     QList<ShownValue> readValues(const OperatorAddress &address) const;
+    // A one-shot read of the address as shown: its values from the image when it succeeded.
+    ShownVariable shownRead(const OperatorAddress &address, bool ok) const;
     // Why a request counts as failed: its own reason once it has ended, else why the run ended.
     QString failureReason(const PendingOp *op) const;
     int reportRead();

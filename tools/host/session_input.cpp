@@ -184,12 +184,8 @@ void Session::reportTyped(const PendingOp &op) {
     o[QStringLiteral("event")] = QStringLiteral("read");
     QJsonObject values;
     QJsonObject errors;
-    ShownVariable v;
-    v.label = a.label;
-    v.list = a.countGiven;
-    v.state = ok ? Freshness::Ok : Freshness::Never;
+    const ShownVariable v = shownRead(a, ok);
     if (ok) {
-        v.values = readValues(a);
         values[a.label] = valueJson(v);
     } else {
         errors[a.label] = op.reason;
