@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include <unistd.h>
@@ -23,6 +25,9 @@ constexpr int kMaxLineBytes = 4096;  // a longer line is no request: it is dropp
 } // namespace
 
 void Session::startInput() {
+    // A watch run in the background of a shell must not be stopped for reading its terminal:
+    // the read fails instead, and typed requests are off for the run.
+    std::signal(SIGTTIN, SIG_IGN);
     input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
     connect(input_.get(), &QSocketNotifier::activated, this, [this] { readInput(); });
 }
@@ -30,6 +35,9 @@ void Session::startInput() {
 void Session::readInput() {
     char buf[1024];
     const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) {
+        return;
+    }
     if (n <= 0) {
         input_->setEnabled(false); // end of input (or none to be had): watch goes on
         return;
