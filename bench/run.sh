@@ -20,7 +20,9 @@
 # default 4), and the side-by-side pair, modbus_peer and hostlink_peer in alternation for
 # PEER_ROUNDS rounds (default 3) of PEER_TRANSACTIONS transactions each (default 10000;
 # MODBUS_TRANSACTIONS is taken when PEER_TRANSACTIONS is not set), each round into
-# BUILD_DIR/bench/<name>-<round>.json; the summary takes the medians.
+# BUILD_DIR/bench/<name>-<round>.json; the summary takes the medians. Last, dead_unit:
+# cpmlink-host watching three units on two paced simulators at once, all answering and one dead,
+# for DEAD_UNIT_SECONDS (default 120) in DEAD_UNIT_ROUNDS rounds (default 1).
 # `make bench` runs this with sh, which may be dash: bash is needed for what follows.
 if [ -z "${BASH_VERSION:-}" ]; then
     exec bash "$0" "$@"
@@ -108,6 +110,13 @@ for round in $(seq 1 "${PEER_ROUNDS:-3}"); do
         echo
     fi
 done
+rm -f "$out/dead_unit.json"
+if [ "$sim_ok" = 1 ] && [ -x "$bin/dead_unit" ]; then
+    echo "== dead_unit"
+    "$bin/dead_unit" --seconds "${DEAD_UNIT_SECONDS:-120}" --rounds "${DEAD_UNIT_ROUNDS:-1}" \
+        --json "$out/dead_unit.json" || { echo "dead_unit: failed (exit $?)"; failed=1; }
+    echo
+fi
 load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)
 kill "$sampler" 2>/dev/null || true
 trap - EXIT
@@ -132,7 +141,7 @@ load_seen=$(sort -n "$out/load.txt" | awk '{ v[NR] = $1 } END {
         echo "(summary by awk, without python3: the figures only)"
         echo
         files=()
-        for name in bench_lists bench_exchange bench_contention paced_cycle; do
+        for name in bench_lists bench_exchange bench_contention paced_cycle dead_unit; do
             [ -f "$out/$name.json" ] && files+=("$out/$name.json")
         done
         for f in "$out"/modbus_peer-*.json "$out"/hostlink_peer-*.json; do

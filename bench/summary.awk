@@ -1,6 +1,6 @@
 # The figures of bench/ratios.txt from the benchmark JSON files, for machines without python3.
-# Reads Google Benchmark's JSON, paced_cycle.json and the <name>_peer-<round>.json files line by
-# line (one field a line, as they are written).
+# Reads Google Benchmark's JSON, paced_cycle.json, dead_unit.json and the <name>_peer-<round>.json
+# files line by line (one field a line, as they are written).
 #   awk -v ratios=bench/ratios.txt -f bench/summary.awk RESULTS/*.json
 function num(s) { sub(/^[^:]*: */, "", s); sub(/,$/, "", s); return s + 0 }
 function str(s) { sub(/^[^:]*: *"/, "", s); sub(/",?$/, "", s); return s }
@@ -13,6 +13,14 @@ FNR == 1 { inlist = 0 }
 FILENAME ~ /paced_cycle\.json$/ {
     if ($0 ~ /^ *"name": /) pname = str($0)
     else if ($0 ~ /^ *"ratio": /) paced[pname] = num($0)
+    next
+}
+# dead_unit.json: its top-level figures, indented by four spaces (the rounds' by more).
+FILENAME ~ /dead_unit\.json$/ {
+    if ($0 ~ /^    "[a-z_]+": [0-9]/) {
+        key = $0; sub(/^ *"/, "", key); sub(/".*/, "", key)
+        dead[key] = num($0)
+    }
     next
 }
 # <name>-<round>.json of modbus_peer and hostlink_peer: one "key": value a line.
@@ -69,6 +77,15 @@ END {
                 verdict = d <= f[5] + 0 ? "met" : "NOT MET"
             } else { shown = "missing"; verdict = "missing" }
             printf "| %s | %s | 1 +- %s | %s |\n", f[2], shown, f[5], verdict
+            continue
+        }
+        if (f[1] == "dead") {
+            if (f[3] in dead) {
+                value = dead[f[3]]; shown = sprintf("%.1f %%", 100 * value)
+                verdict = f[5] == "-" ? "information" : value >= f[5] + 0 ? "met" : "NOT MET"
+            } else { shown = "missing"; verdict = "missing" }
+            printf "| %s | %s | %s | %s |\n", f[2], shown,
+                   (f[5] == "-" ? "-" : ">= " 100 * f[5] " %"), verdict
             continue
         }
         if (f[1] == "peer") {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Summary of one benchmark run: the figures of bench/ratios.txt, worked out from the JSON files
-that run wrote (Google Benchmark's, paced_cycle.json, and the rounds of modbus_peer and
-hostlink_peer), with the line times and the throughputs beside them. Markdown tables, so the
+that run wrote (Google Benchmark's, paced_cycle.json, dead_unit.json, and the rounds of
+modbus_peer and hostlink_peer), with the line times and the throughputs beside them. Markdown tables, so the
 output can go into docs/performance.md as it stands.
 
     summary.py RESULTS_DIR RATIOS_FILE
@@ -75,9 +75,9 @@ def fmt_num(v):
     return "%.4g" % v
 
 
-def load_paced(results_dir):
-    """paced_cycle.json, or None."""
-    path = os.path.join(results_dir, "paced_cycle.json")
+def load_program(results_dir, name):
+    """<name>.json of a program that drives the simulator (paced_cycle, dead_unit), or None."""
+    path = os.path.join(results_dir, name + ".json")
     if not os.path.exists(path):
         return None
     with open(path) as f:
@@ -114,7 +114,7 @@ def peer_ratio(peers, key):
                    if "hostlink" in r and "modbus" in r and r["modbus"].get(key)])
 
 
-def goals(runs, ratios_file, paced=None, peers=None):
+def goals(runs, ratios_file, paced=None, peers=None, dead=None):
     rows = []
     with open(ratios_file) as f:
         for line in f:
@@ -131,6 +131,16 @@ def goals(runs, ratios_file, paced=None, peers=None):
                 rows.append((label, shown, "1 ± %s" % goal,
                              "missing" if value is None else
                              ("met" if abs(value - 1) <= limit else "NOT MET")))
+                continue
+            if kind == "dead":  # a figure of dead_unit.json, at least goal
+                value = (dead or {}).get(a)
+                shown = "%.1f %%" % (100 * value) if value is not None else "missing"
+                if goal == "-":
+                    rows.append((label, shown, "-", "information"))
+                else:
+                    rows.append((label, shown, "≥ %g %%" % (100 * float(goal)),
+                                 "missing" if value is None else
+                                 ("met" if value >= float(goal) else "NOT MET")))
                 continue
             if kind == "peer":  # ours / libmodbus's, at least ("min") or at most ("max") goal
                 value = peer_ratio(peers or {}, a)
@@ -221,7 +231,7 @@ def main():
                 r["machine"], r["driver"]))
         out.append("")
 
-    paced = load_paced(results_dir)
+    paced = load_program(results_dir, "paced_cycle")
     if paced:
         out.append("Paced read cycle: %d variables, %d read-list entries, blockSize %d, %d bit/s, "
                    "%d bits per character; %d cycles per configuration in %d interleaved rounds; "
@@ -278,9 +288,26 @@ def main():
         out.append("Transactions per round: %s." % ", ".join(str(t) for t in txns))
         out.append("")
 
+    dead = load_program(results_dir, "dead_unit")
+    if dead:
+        out.append("A dead unit: cpmlink-host watching units 0, 1 and 2 on cpmlink-sim paced at %d "
+                   "bit/s for %g s, all answering and unit 1 dead, both at once; load average %s "
+                   "at the start, %s at the end. Data exchanges: neither mode changes nor "
+                   "failed." % (dead["baud"], dead["seconds"], dead["load_avg_start"],
+                                dead["load_avg_end"]))
+        out.append("")
+        out.append("| round | all answer: data exchanges/s | unit 1 dead: data exchanges/s | "
+                   "dead / all | time-outs (dead) | mode changes (dead) |")
+        out.append("|---:|---:|---:|---:|---:|---:|")
+        for i, r in enumerate(dead["rounds"], 1):
+            out.append("| %d | %.2f | %.2f | %.1f %% | %d | %d |" % (
+                i, r["all"]["data_exchanges_per_s"], r["dead"]["data_exchanges_per_s"],
+                100 * r["ratio"], r["dead"]["timeouts"], r["dead"]["mode_changes"]))
+        out.append("")
+
     out.append("| figure | measured | goal | |")
     out.append("|---|---:|---:|---|")
-    for row in goals(runs, ratios_file, paced, peers):
+    for row in goals(runs, ratios_file, paced, peers, dead):
         out.append("| %s | %s | %s | %s |" % row)
     out.append("")
     print("\n".join(out))

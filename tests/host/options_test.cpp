@@ -48,6 +48,8 @@ const Case kCases[] = {
     {"negative_retry_limit", {"--retry-limit", "-1", "watch", "DM0"}, "--retry-limit '-1'"},
     {"word_order_unknown", {"--word-order", "middle", "watch", "DM0"}, "--word-order 'middle'"},
     {"negative_seconds", {"--seconds", "-1", "watch", "DM0"}, "--seconds '-1'"},
+    {"scan_ms", {"--scan-ms", "250", "watch", "DM0"}, ""},
+    {"negative_scan_ms", {"--scan-ms", "-1", "watch", "DM0"}, "--scan-ms '-1'"},
     {"simulate_and_port",
      {"--simulate", "--port", "/dev/ttyS0", "watch", "DM0"},
      "exclude each other"},
@@ -84,6 +86,7 @@ TEST(Options, DefaultsAreThoseOfASerialMaster) {
     EXPECT_EQ(o.retryLimit, 3);
     EXPECT_EQ(o.writeMode, 2);
     EXPECT_EQ(o.wordOrder, WordOrder::LoHi);
+    EXPECT_EQ(o.scanMs, 0);             // back to back
     EXPECT_EQ(bitsPerCharacter(o), 11); // 7E2 with its start bit
 }
 
@@ -93,7 +96,8 @@ TEST(Options, ConfigFileFillsInAndCommandLineWins) {
     file.write("[line]\nport=/dev/ttyS3\nbaud=19200\nparity=odd\n"
                "[driver]\nblock-size=10\nmulti-station=true\n"
                "[simulator]\nsim-args=--drop 0.1 --seed 4\n"
-               "[output]\nword-order=hilo\n");
+               "[output]\nword-order=hilo\n"
+               "[run]\nscan-ms=500\n");
     file.close();
     const OptionsResult r = parseHostOptions(args(
         {"--config", file.fileName().toLocal8Bit().constData(), "--baud", "4800", "watch", "DM0"}));
@@ -108,6 +112,7 @@ TEST(Options, ConfigFileFillsInAndCommandLineWins) {
     EXPECT_TRUE(o.multiStation);
     EXPECT_EQ(o.simArgs, QStringList({"--drop", "0.1", "--seed", "4"}));
     EXPECT_EQ(o.wordOrder, WordOrder::HiLo);
+    EXPECT_EQ(o.scanMs, 500);
     EXPECT_EQ(bitsPerCharacter(o), 11);
 }
 

@@ -1,6 +1,7 @@
 #include "link_worker.h"
 
 #include "result_codes.h"
+#include "settings.h"
 #include "trace.h"
 
 #include <QTextStream>
@@ -26,7 +27,8 @@ void notifyTrampoline(int /*notifyArg*/, int requestId, int requestSub, int outc
 
 LinkWorker::LinkWorker(const DriverApi &api, ComInfo *info, const WorkerConfig &config,
                        const QElapsedTimer &clock)
-    : api_(api), info_(info), config_(config), clock_(clock) {
+    : api_(api), info_(info), config_(config), clock_(clock), park_(config.parkMs),
+      scan_(config.scanMs) {
     g_worker.store(this);
 }
 
@@ -65,6 +67,67 @@ void LinkWorker::failOp(int requestId, const QString &reason) {
             op.reason = reason;
         }
     }
+}
+
+void LinkWorker::submit(const PendingOp &op, std::function<int()> queue) {
+    {
+        QMutexLocker lock(&mutex_);
+        submitted_.append({op, std::move(queue)});
+    }
+    wake();
+}
+
+void LinkWorker::takeSubmitted() {
+    QList<Submitted> taken;
+    {
+        QMutexLocker lock(&mutex_);
+        taken.swap(submitted_);
+    }
+    for (Submitted &s : taken) {
+        PendingOp op = s.op;
+        const int unit = unitOfStation(op.station);
+        if (park_.parked(unit)) {
+            op.resolved = true;
+            op.ok = false;
+            op.reason = QStringLiteral("not sent: unit %1 does not answer and is parked until "
+                                       "t=%2 s")
+                            .arg(unit)
+                            .arg(park_.parkedUntil(unit) / 1000.0, 0, 'f', 1);
+            addOp(op);
+            continue;
+        }
+        // Registered first: the driver may report a read while it is being queued.
+        addOp(op);
+        const int queued = s.queue();
+        QMutexLocker lock(&mutex_);
+        if (!notices_.isEmpty()) {
+            takeNotices(-1);
+        }
+        for (PendingOp &o : ops_) {
+            if (o.requestId != op.requestId || o.resolved) {
+                continue;
+            }
+            if (queued <= 0) {
+                o.resolved = true;
+                o.reason = QStringLiteral("the driver did not queue it");
+            } else if (o.kind == OpKind::Write) {
+                o.outstanding = queued;
+            }
+        }
+    }
+}
+
+bool LinkWorker::operatorWorkWaiting() const {
+    QMutexLocker lock(&mutex_);
+    if (!submitted_.isEmpty()) {
+        return true;
+    }
+    for (const PendingOp &op : ops_) {
+        if (!op.resolved) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString LinkWorker::startAndOpen() {
@@ -147,10 +210,22 @@ void LinkWorker::run() {
         QMutexLocker lock(&mutex_);
         openedUs_ = cycleStartUs_;
     }
+    if (scan_.paced() && !vars_.isEmpty()) {
+        rebuildReadList(); // the same list again, to learn how many reads make a cycle
+    }
     while (!stop_.load()) {
         maybeRebuild();
+        takeSubmitted();
         if (config_.exchangeLimit > 0 && exchanges() >= config_.exchangeLimit) {
             idle(kIdleMs);
+            continue;
+        }
+        // Between two paced cycles the driver is asked for a frame only when the operator's
+        // work waits: it serves writes and one-shot reads before cyclic reads, so that work
+        // goes out at once and the cyclic reads stay for the next cycle.
+        if (!scan_.cyclicAllowed(clock_.elapsed()) && !operatorWorkWaiting()) {
+            const qint64 wait = scan_.waitMs(clock_.elapsed());
+            idle(int(qBound<qint64>(1, wait > 0 ? wait : kIdleMs, kIdleMs * 100)));
             continue;
         }
         SendFrame *next = api_.ComCommunication();
@@ -160,13 +235,19 @@ void LinkWorker::run() {
             takeNotices(-1);
         }
         if (next == nullptr) {
-            checkCycle();
+            checkCycle(false);
             idle(kIdleMs);
             continue;
         }
         // The record stays valid until DataCom; keep what is needed of it.
         const QByteArray frame = next->frame;
         const int replyLength = next->replyLength;
+        // A parked unit whose park has ended gets one try at its mode change: if it still does
+        // not answer, it is parked again after one time-out instead of a full round of retries.
+        const bool probe = hostLinkHeader(frame) == "SC" && info_->retryCount == 0 &&
+                           park_.onTrial(hostLinkUnit(frame));
+        const int retryLimit = probe ? 0 : info_->retryLimit;
+        const int hostRetryLimit = info_->retryLimit;
         trace([&] { return traceFrameLine(clock_.elapsed(), true, frame); });
         LineReply reply = line.exchange(frame, replyLength, config_.timeoutMs);
         if (!reply.error.isEmpty()) {
@@ -187,7 +268,9 @@ void LinkWorker::run() {
         }
         QByteArray bytes = reply.bytes;
         const int retriesBefore = info_->retryCount;
+        info_->retryLimit = retryLimit;
         const ComResult *result = api_.DataCom(&bytes, bytes.size());
+        info_->retryLimit = hostRetryLimit;
         const int code = result->resultCode;
         trace([&] { return traceResultLine(clock_.elapsed(), bytes.size(), code); });
 
@@ -199,13 +282,14 @@ void LinkWorker::run() {
         record.replyUs = reply.replyUs;
         record.resultCode = code;
         const bool success = code == code::kSuccess || code == code::kSuccessOtherTag;
-        afterExchange(frame, record, success, *result, retriesBefore);
+        const bool cyclicRetired = afterExchange(frame, record, success, *result, retriesBefore,
+                                                 probe ? 0 : config_.retryLimit);
         if (success) {
             // The driver counts failures since it last gave up; the retry limit is meant as
             // failures in a row, so a good exchange starts the count again.
             info_->retryCount = 0;
         }
-        checkCycle();
+        checkCycle(cyclicRetired && scan_.retired());
         emit progressed();
         if (config_.gapMs > 0) {
             idle(config_.gapMs);
@@ -215,8 +299,8 @@ void LinkWorker::run() {
     closedUs_ = clock_.nsecsElapsed() / 1000;
 }
 
-void LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &record, bool success,
-                               const ComResult &result, int retriesBefore) {
+bool LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &record, bool success,
+                               const ComResult &result, int retriesBefore, int retryLimit) {
     const int code = record.resultCode;
     const bool modeChange = record.modeChange;
     const ResultInfo info = classifyResult(code);
@@ -224,7 +308,7 @@ void LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &re
     // unit; giving up is what returns retryCount to 0.
     const bool giveUp =
         isGiveUp(info.outcome) || (modeChange && !success && info_->retryCount == 0 &&
-                                   (retriesBefore > 0 || config_.retryLimit == 0));
+                                   (retriesBefore > 0 || retryLimit == 0));
     QMutexLocker lock(&mutex_);
     stats_.record(record);
 
@@ -235,11 +319,14 @@ void LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &re
             u.switched = true;
             u.refusalsInRow = 0;
             u.stuck = false;
+            u.parksInRow = 0;
+            park_.succeeded(unit);
         } else {
             u.switched = false;
             ++u.refusalsInRow;
-            // As many tries as an ordinary request gets before the driver gives up on it.
-            if (u.refusalsInRow > config_.retryLimit) {
+            // As many tries as an ordinary request gets before the driver gives up on it, or
+            // the one try of a unit whose park has just ended.
+            if (u.refusalsInRow > config_.retryLimit || (giveUp && park_.onTrial(unit))) {
                 u.stuck = true;
                 int others = 0;
                 for (const WatchVar &v : vars_) {
@@ -247,29 +334,20 @@ void LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &re
                 }
                 // Left out only when other units wait behind it; a lone unit is tried on.
                 if (!u.parked && others > 0) {
-                    trace([&] {
-                        return traceNoteLine(
-                            clock_.elapsed(),
-                            QStringLiteral("unit %1 does not take the mode change: left out of "
-                                           "the cyclic reads for %2 s")
-                                .arg(unit)
-                                .arg(config_.parkMs / 1000.0));
-                    });
-                    u.parked = true;
-                    parkedUntil_[unit] = clock_.elapsed() + config_.parkMs;
-                    rebuildWanted_ = true;
+                    parkUnit(unit);
                 }
             }
         }
         if (!giveUp) {
             takeNotices(code);
-            return;
+            return false;
         }
     }
 
     // A frame that is not the last of its request (the read half of a bit write) and a frame
     // to be repeated leave the request where it is.
     const bool retired = giveUp || (success && info_->framesDone >= info_->framesExpected);
+    const bool cyclicRetired = retired && result.requestSource == 0;
     if (retired) {
         switch (result.requestSource) {
         case 0:
@@ -311,6 +389,24 @@ void LinkWorker::afterExchange(const QByteArray &frame, const ExchangeRecord &re
             u.switched = false; // every unit is switched again before its next command
         }
     }
+    return cyclicRetired;
+}
+
+void LinkWorker::parkUnit(int unit) {
+    const qint64 now = clock_.elapsed();
+    const qint64 until = park_.park(unit, now);
+    UnitState &u = units_[unit];
+    u.parked = true;
+    u.parkedUntilMs = until;
+    u.parksInRow = park_.parksInRow(unit);
+    trace([&] {
+        return traceNoteLine(now, QStringLiteral("unit %1 does not take the mode change: left out "
+                                                 "of the cyclic reads for %2 s (park %3 in a row)")
+                                      .arg(unit)
+                                      .arg((until - now) / 1000.0)
+                                      .arg(u.parksInRow));
+    });
+    rebuildWanted_ = true;
 }
 
 void LinkWorker::takeNotices(int code) {
@@ -351,8 +447,16 @@ void LinkWorker::dropAfterGiveUp(int station, const QString &reason) {
     }
 }
 
-void LinkWorker::checkCycle() {
-    if (vars_.isEmpty() || info_->cycleDone == 0) {
+void LinkWorker::checkCycle(bool pacedCycleEnded) {
+    if (scan_.paced()) {
+        // Paced cycles are the scan clock's: the driver's count of exchanges runs on through
+        // the waits and would end its cycles part-way through ours.
+        info_->cycleDone = 0;
+        if (!pacedCycleEnded) {
+            return;
+        }
+        cycleStartUs_ = scan_.cycleStartMs() * 1000;
+    } else if (vars_.isEmpty() || info_->cycleDone == 0) {
         return;
     }
     // The driver raises cycleDone once every cyclic read has been served; lowering it again
@@ -372,25 +476,23 @@ void LinkWorker::checkCycle() {
 void LinkWorker::maybeRebuild() {
     // Both are written by this thread alone: nothing parked and nothing asked for means
     // nothing to do, and no lock is needed to see it.
-    if (parkedUntil_.isEmpty() && !rebuildWanted_) {
+    if (!park_.anyParked() && !rebuildWanted_) {
         return;
     }
     {
         QMutexLocker lock(&mutex_);
         const qint64 now = clock_.elapsed();
-        for (auto it = parkedUntil_.begin(); it != parkedUntil_.end();) {
-            if (now >= it.value()) {
-                UnitState &u = units_[it.key()];
-                u.parked = false;
-                u.refusalsInRow = 0; // tried afresh, as often as before
-                trace([&] {
-                    return traceNoteLine(now, QStringLiteral("unit %1 tried again").arg(it.key()));
-                });
-                it = parkedUntil_.erase(it);
-                rebuildWanted_ = true;
-            } else {
-                ++it;
-            }
+        for (int unit : park_.release(now)) {
+            UnitState &u = units_[unit];
+            u.parked = false;
+            u.refusalsInRow = 0;
+            trace([&] {
+                return traceNoteLine(now, QStringLiteral("unit %1 tried again (one try: if it "
+                                                         "does not answer it is parked for %2 s)")
+                                              .arg(unit)
+                                              .arg(park_.nextPeriod(unit) / 1000.0));
+            });
+            rebuildWanted_ = true;
         }
         if (!rebuildWanted_) {
             return;
@@ -417,7 +519,7 @@ void LinkWorker::rebuildReadList() {
             }
         }
     }
-    api_.ReCreatReadVarList(&list);
+    scan_.setReads(api_.ReCreatReadVarList(&list));
     cycleStartUs_ = clock_.nsecsElapsed() / 1000;
     const int count = list.size();
     trace([&] {

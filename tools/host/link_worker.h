@@ -7,7 +7,9 @@
 #include "address.h"
 #include "display.h"
 #include "driver_loader.h"
+#include "park_policy.h"
 #include "read_span.h"
+#include "scan_clock.h"
 #include "serial_line.h"
 #include "stats.h"
 
@@ -22,6 +24,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <functional>
 
 namespace host {
 
@@ -52,10 +55,12 @@ struct PendingOp {
 };
 
 struct UnitState {
-    bool switched = false; // its mode change has been accepted since the last give-up
-    int refusalsInRow = 0; // mode changes refused one after another
-    bool stuck = false;    // refused as often as an ordinary request is tried
-    bool parked = false;   // left out of the cyclic reads for now
+    bool switched = false;    // its mode change has been accepted since the last give-up
+    int refusalsInRow = 0;    // mode changes refused one after another
+    bool stuck = false;       // refused as often as an ordinary request is tried
+    bool parked = false;      // left out of the line's work for now
+    qint64 parkedUntilMs = 0; // while parked: when it is tried again (clock time)
+    int parksInRow = 0;       // parks since it last answered
 };
 
 struct WorkerConfig {
@@ -65,7 +70,8 @@ struct WorkerConfig {
     bool trace = false;
     int retryLimit = 3;
     bool multiStation = false;
-    qint64 parkMs = 10000;
+    qint64 parkMs = 10000;    // the first park; each one after it without a success doubles
+    qint64 scanMs = 0;        // a full read cycle starts at most this often; 0: back to back
     qint64 exchangeLimit = 0; // 0: none
 };
 
@@ -85,6 +91,12 @@ public:
     void addOp(const PendingOp &op);
     // Ends a registered request that the driver did not take.
     void failOp(int requestId, const QString &reason);
+    // A request of the operator while the loop runs. It is taken on the communication thread
+    // between two exchanges, so that none of its requests can be retired before it is booked:
+    // it fails at once, unsent, when its unit is parked; else `queue` hands it to the driver
+    // and returns how many requests the driver queued for it (0: none, so it failed). The
+    // driver's write queue must be empty for a write's count to be its own.
+    void submit(const PendingOp &op, std::function<int()> queue);
     // Starts the thread and waits until the port is open; an error text when it is not.
     QString startAndOpen();
     void requestStop();
@@ -114,17 +126,27 @@ private:
         int requestSub;
         int outcome;
     };
+    struct Submitted {
+        PendingOp op;
+        std::function<int()> queue;
+    };
 
     // Books one exchange: `record` goes to the counters, then the result is applied to the
     // units, the watched variables and the operator's requests.
-    void afterExchange(const QByteArray &frame, const ExchangeRecord &record, bool success,
-                       const ComResult &result, int retriesBefore);
+    // `retryLimit` is the limit the exchange was sent under. Returns true when the exchange
+    // retired a cyclic read.
+    bool afterExchange(const QByteArray &frame, const ExchangeRecord &record, bool success,
+                       const ComResult &result, int retriesBefore, int retryLimit);
     // Resolves the one-shot reads the driver reported; `code` is the exchange's result, or -1
     // for a report that came without an exchange. mutex_ held.
     void takeNotices(int code);
     void retireRead(const ComResult &result, bool ok, int code);
     void dropAfterGiveUp(int station, const QString &reason);
-    void checkCycle();
+    void parkUnit(int unit);
+    void takeSubmitted();
+    bool operatorWorkWaiting() const;
+    // `pacedCycleEnded`: the scan clock saw the last read of a cycle retired.
+    void checkCycle(bool pacedCycleEnded);
     void maybeRebuild();
     void rebuildReadList();
     // A line for the --trace log; `makeLine` is only called when tracing is on.
@@ -151,13 +173,15 @@ private:
     QMap<int, UnitState> units_;
     LineStats stats_;
     QString lineError_;
+    QList<Submitted> submitted_; // requests of the operator not yet taken
 
-    QMap<int, qint64> parkedUntil_; // communication thread only: unit -> clock time
-    QList<Notice> notices_;         // communication thread only: callbacks not yet taken
-    qint64 cycleStartUs_ = 0;       // communication thread only
-    qint64 openedUs_ = -1;          // when the line was opened and closed, on clock_; -1: not
-    qint64 closedUs_ = -1;          // yet (mutex_)
-    bool rebuildWanted_ = false;    // communication thread only
+    ParkPolicy park_;            // communication thread only
+    ScanClock scan_;             // communication thread only
+    QList<Notice> notices_;      // communication thread only: callbacks not yet taken
+    qint64 cycleStartUs_ = 0;    // communication thread only
+    qint64 openedUs_ = -1;       // when the line was opened and closed, on clock_; -1: not
+    qint64 closedUs_ = -1;       // yet (mutex_)
+    bool rebuildWanted_ = false; // communication thread only
 
     QMutex wakeMutex_;
     QWaitCondition wakeCondition_;

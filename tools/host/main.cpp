@@ -6,7 +6,18 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 int main(int argc, char *argv[]) {
+    // Started with standard input closed, the next file opened would become descriptor 0 and
+    // be read as typed requests by watch: it is held by /dev/null instead.
+    if (fcntl(STDIN_FILENO, F_GETFD) < 0) {
+        const int fd = open("/dev/null", O_RDONLY);
+        if (fd > STDIN_FILENO) {
+            close(fd);
+        }
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cpmlink-host"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));

@@ -60,9 +60,13 @@ const OptionDef kOptions[] = {
      "End after N full read cycles (watch, status) or N exchanges (read, "
      "write)."},
     {"park-seconds", "run", "S",
-     "How long a unit that does not take the mode change is left "
-     "out of the cyclic reads while other units are read "
+     "How long a unit that does not take the mode change is first "
+     "left out of the cyclic reads while other units are read; each "
+     "park after it without an answer doubles, up to 5 minutes "
      "(default 10)."},
+    {"scan-ms", "run", "MS",
+     "A full read cycle starts at most every MS ms; writes and "
+     "one-shot reads still go out at once (default 0: back to back)."},
     {"verify", "run", nullptr, "write: read every written range back and compare."},
     {"config", nullptr, "FILE",
      "INI file with [line] [driver] [simulator] [output] [run] "
@@ -73,7 +77,8 @@ const char *kDescription =
     "Reference host for the cpmlink driver: loads the library, runs the line and shows values.\n"
     "\n"
     "Commands:\n"
-    "  watch ADDR...        read cyclically and show the values\n"
+    "  watch ADDR...        read cyclically and show the values; a line typed on stdin\n"
+    "                       writes (ADDR=VALUE) or reads once (ADDR) meanwhile\n"
     "  read ADDR...         read once and print the values\n"
     "  write ADDR=VALUE...  write values (VALUE,VALUE,... for a range)\n"
     "  status [UNIT...]     check which units answer\n"
@@ -309,6 +314,7 @@ OptionsResult parseHostOptions(const QStringList &arguments) {
         o.cycles = n;
     }
     r.number("park-seconds", o.parkSeconds);
+    r.integer("scan-ms", o.scanMs, 0, 3600000);
     r.flag("verify", o.verify);
 
     QStringList positional = parser.positionalArguments();

@@ -48,6 +48,7 @@ struct HostOptions {
     double seconds = 0; // 0: no time bound
     qint64 cycles = 0;  // 0: no cycle bound
     double parkSeconds = 10;
+    int scanMs = 0; // a full read cycle starts at most this often; 0: back to back
     bool verify = false;
 };
 

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "display.h"
+#include "operator_line.h"
 #include "result_codes.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
 
 #include <atomic>
 #include <csignal>
@@ -127,22 +129,9 @@ int Session::parseOperands() {
     }
     for (const QString &op : options_.operands) {
         if (cmd == QLatin1String("write")) {
-            const int eq = op.indexOf(QLatin1Char('='));
-            if (eq < 0) {
-                return usage(QStringLiteral("write takes ADDR=VALUE, not '%1'").arg(op));
-            }
-            const AddressResult r = parseOperatorAddress(op.left(eq));
-            if (!r.ok()) {
+            const OperatorItem r = parseWriteItem(op, options_.wordOrder);
+            if (!r.error.isEmpty()) {
                 return usage(r.error);
-            }
-            // A text is written as typed, commas included.
-            const QString value = op.mid(eq + 1);
-            const QStringList typed =
-                isText(r.address.format) ? QStringList{value} : value.split(QLatin1Char(','));
-            const EncodedValues e =
-                encodeValues(r.address.format, typed, r.address.count, options_.wordOrder);
-            if (!e.error.isEmpty()) {
-                return usage(QStringLiteral("%1: %2").arg(r.address.label, e.error));
             }
             // Overlapping targets would have the driver merge or reorder their requests.
             const Extent mine =
@@ -156,7 +145,7 @@ int Session::parseOperands() {
                                      .arg(w.address.label, r.address.label));
                 }
             }
-            writes_.append({r.address, e.bytes});
+            writes_.append({r.address, r.bytes});
             addresses_ << r.address;
         } else {
             const AddressResult r = parseOperatorAddress(op);
@@ -253,6 +242,7 @@ int Session::openLine() {
     config.retryLimit = options_.retryLimit;
     config.multiStation = line_.multiStation;
     config.parkMs = qint64(options_.parkSeconds * 1000);
+    config.scanMs = options_.scanMs;
     config.exchangeLimit = cyclic ? 0 : options_.cycles;
     worker_ = std::make_unique<LinkWorker>(api, &info_, config, clock_);
     worker_->setWatch(vars, defs_, line_.units);
@@ -282,16 +272,7 @@ void Session::queueReads(const QList<OperatorAddress> &addresses, const QList<in
         op.requestId = ids[i];
         op.kind = OpKind::OnceRead;
         op.station = stationFor(a);
-        VarInfo var;
-        var.requestId = op.requestId;
-        var.requestSub = 0;
-        var.binaryMode = info_.binaryMode;
-        var.configTag = info_.configTag;
-        var.auxText = a.label;
-        var.addressText = a.driverText();
-        var.areaType = a.areaType;
-        var.station = op.station;
-        var.count = a.elements();
+        VarInfo var = onceReadVar(a, op.requestId);
         // Registered first: the callback may come before AddListOnceReadVar has returned.
         worker_->addOp(op);
         if (api.AddListOnceReadVar(&var, 0) == 0) {
@@ -299,6 +280,20 @@ void Session::queueReads(const QList<OperatorAddress> &addresses, const QList<in
         }
     }
     worker_->wake();
+}
+
+VarInfo Session::onceReadVar(const OperatorAddress &a, int requestId) const {
+    VarInfo var;
+    var.requestId = requestId;
+    var.requestSub = 0;
+    var.binaryMode = info_.binaryMode;
+    var.configTag = info_.configTag;
+    var.auxText = a.label;
+    var.addressText = a.driverText();
+    var.areaType = a.areaType;
+    var.station = stationFor(a);
+    var.count = a.elements();
+    return var;
 }
 
 void Session::queueWrites() {
@@ -384,6 +379,9 @@ int Session::run() {
         checkDone();
     });
     ticker_.start(kTickMs);
+    if (options_.command == QLatin1String("watch")) {
+        startInput();
+    }
     checkDone();
     if (!finished_) {
         QCoreApplication::exec();
@@ -394,6 +392,9 @@ int Session::run() {
     worker_->wait();
     int rc = exitCode_;
     const bool watching = options_.command == QLatin1String("watch");
+    if (watching) {
+        endInput();
+    }
     if (rc == 0 && watching) {
         refreshWatch(true);
         rc = watchExitCode();
@@ -463,6 +464,7 @@ void Session::checkDone() {
     }
     const QString &cmd = options_.command;
     if (cmd == QLatin1String("watch")) {
+        serveInput();
         if (options_.cycles > 0 && cyclesSeen_ >= options_.cycles) {
             finish(0);
         }
@@ -542,6 +544,17 @@ QList<ShownValue> Session::readValues(const OperatorAddress &a) const {
     return decodeValues(a.format, readBytes(a), a.count, options_.wordOrder);
 }
 
+ShownVariable Session::shownRead(const OperatorAddress &a, bool ok) const {
+    ShownVariable v;
+    v.label = a.label;
+    v.list = a.shownAsList();
+    v.state = ok ? Freshness::Ok : Freshness::Never;
+    if (ok) {
+        v.values = readValues(a);
+    }
+    return v;
+}
+
 QList<ShownVariable> Session::shownVariables() const {
     const QList<VarHealth> health = worker_->health();
     QList<ShownVariable> vars;
@@ -567,11 +580,13 @@ void Session::refreshWatch(bool final) {
     const QList<ShownVariable> vars = shownVariables();
     const double t = clock_.elapsed() / 1000.0;
     if (options_.json) {
-        printJson(renderJson(QStringLiteral("watch"), t, cyclesSeen_, vars));
+        QJsonObject o = renderJson(QStringLiteral("watch"), t, cyclesSeen_, vars);
+        o[QStringLiteral("parked")] = parkedJson();
+        printJson(o);
         return;
     }
     if (!terminal_) {
-        printOut(renderLine(t, cyclesSeen_, vars));
+        printOut(renderLine(t, cyclesSeen_, vars) + parkedText());
         return;
     }
     const LineStats s = worker_->stats();
@@ -582,7 +597,7 @@ void Session::refreshWatch(bool final) {
             .arg(s.lastCycleMs(), 0, 'f', 1)
             .arg(s.exchanges())
             .arg(s.failures())
-            .arg(final ? QStringLiteral("  (ended)") : QString());
+            .arg(parkedText() + (final ? QStringLiteral("  (ended)") : QString()));
     const QStringList lines = renderTable(heading, vars);
     QString out;
     if (tableLines_ > 0) {
@@ -624,13 +639,7 @@ int Session::reportRead() {
         const bool ok = op != nullptr && op->resolved && op->ok;
         const QString why = failureReason(op);
         allOk = allOk && ok;
-        ShownVariable v;
-        v.label = a.label;
-        v.list = a.shownAsList();
-        v.state = ok ? Freshness::Ok : Freshness::Never;
-        if (ok) {
-            v.values = readValues(a);
-        }
+        const ShownVariable v = shownRead(a, ok);
         if (options_.json) {
             if (ok) {
                 values[a.label] = valueJson(v);
@@ -729,7 +738,8 @@ int Session::reportStatus() {
             if (u.stuck) {
                 why = QStringLiteral("does not take the mode change (%1 refusals in a row)")
                           .arg(u.refusalsInRow);
-            } else if (health[i].state == Freshness::Failed) {
+            } else if (health[i].state == Freshness::Failed ||
+                       health[i].state == Freshness::Parked) {
                 why = describeResult(health[i].lastCode);
             } else {
                 why = endReason_.isEmpty() ? QStringLiteral("no answer yet") : endReason_;
@@ -750,12 +760,19 @@ int Session::reportStatus() {
             if (!ok) {
                 o[QStringLiteral("error")] = why;
             }
+            o[QStringLiteral("parked")] = u.parked;
+            o[QStringLiteral("parked_until_t")] =
+                u.parked ? QJsonValue(u.parkedUntilMs / 1000.0) : QJsonValue();
             list.append(o);
         } else {
             printOut(ok ? QStringLiteral("unit %1: ok, mode %2, DM0 = %3")
                               .arg(unit)
                               .arg(mode, valueText(v))
-                        : QStringLiteral("unit %1: FAILED: %2").arg(unit).arg(why));
+                        : QStringLiteral("unit %1: FAILED: %2%3")
+                              .arg(unit)
+                              .arg(why, u.parked ? QStringLiteral(" (parked until t=%1 s)")
+                                                       .arg(u.parkedUntilMs / 1000.0, 0, 'f', 1)
+                                                 : QString()));
         }
     }
     const bool multi = line_.multiStation;

@@ -5,6 +5,7 @@
 #include "address.h"
 #include "driver_loader.h"
 #include "link_worker.h"
+#include "operator_line.h"
 #include "options.h"
 #include "settings.h"
 #include "simulator.h"
@@ -12,11 +13,15 @@
 #include <cpmlink/records.h>
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+
+class QSocketNotifier;
 
 namespace host {
 
@@ -40,6 +45,19 @@ private:
     int parseOperands();
     int openLine();
     void queueReads(const QList<OperatorAddress> &addresses, const QList<int> &requestIds);
+    VarInfo onceReadVar(const OperatorAddress &address, int requestId) const;
+    // watch: the requests typed on stdin, one at a time (session_input.cpp).
+    void startInput();
+    void readInput();
+    void serveInput();
+    // After the loop has stopped: the typed requests that did not end are reported as such.
+    void endInput();
+    void submitTyped(const OperatorItem &item);
+    void reportTyped(const PendingOp &op);
+    void printTyped(const QString &text, const QJsonObject &event);
+    // The units that are parked, for the displays: {"unit":N,"until_t":S,"parks_in_row":N}.
+    QJsonArray parkedJson() const;
+    QString parkedText() const;
     void queueWrites();
     void checkDone();
     void finish(int code);
@@ -48,6 +66,8 @@ private:
     // The address's bytes from the driver's image, as GetRegisterData gives them.
     QByteArray readBytes(const OperatorAddress &address) const;
     QList<ShownValue> readValues(const OperatorAddress &address) const;
+    // A one-shot read of the address as shown: its values from the image when it succeeded.
+    ShownVariable shownRead(const OperatorAddress &address, bool ok) const;
     // Why a request counts as failed: its own reason once it has ended, else why the run ended.
     QString failureReason(const PendingOp *op) const;
     int reportRead();
@@ -79,6 +99,13 @@ private:
     qint64 lastRefreshMs_ = -1;
     qint64 cyclesSeen_ = 0;
     QString endReason_; // why the run ended before the command was complete
+
+    std::unique_ptr<QSocketNotifier> input_;
+    QByteArray inputBuffer_;    // typed text not yet ended by a newline
+    QList<OperatorItem> typed_; // typed requests waiting for the one on the line to end
+    OperatorItem current_;      // the typed request on the line, while currentId_ != 0
+    int currentId_ = 0;
+    int typedCount_ = 0;
 };
 
 } // namespace host
