@@ -102,12 +102,18 @@ LineStats LinkWorker::stats() const {
     QMutexLocker lock(&mutex_);
     LineStats s = stats_;
     s.setElapsed(clock_.nsecsElapsed() / 1000);
+    s.setOutages(line_.outages,
+                 line_.downMs + (line_.up ? 0 : clock_.elapsed() - line_.downSinceMs));
     return s;
 }
 
-QString LinkWorker::lineError() const {
+LineState LinkWorker::lineState() const {
     QMutexLocker lock(&mutex_);
-    return lineError_;
+    LineState l = line_;
+    if (!l.up) {
+        l.downMs += clock_.elapsed() - l.downSinceMs;
+    }
+    return l;
 }
 
 qint64 LinkWorker::exchanges() const {
@@ -132,41 +138,115 @@ void LinkWorker::idle(int ms) {
     }
 }
 
+std::unique_ptr<Transport> LinkWorker::makeTransport() const {
+    if (!config_.tcp.host.isEmpty()) {
+        return std::make_unique<TcpLine>(config_.tcp, config_.timeoutMs);
+    }
+    return std::make_unique<SerialLine>(config_.port);
+}
+
+void LinkWorker::publishLine(const LineKeeper &line) {
+    QMutexLocker lock(&mutex_);
+    line_.up = line.up();
+    line_.name = line.name();
+    line_.reason = line.up() ? QString() : line.downReason();
+    line_.lastOpenError = line.lastOpenError();
+    line_.downSinceMs = line.downSinceMs();
+    line_.outages = line.outages();
+    // Without the outage going on: lineState() and stats() add it up to their own moment.
+    line_.downMs = line.downMs(line.downSinceMs());
+}
+
+void LinkWorker::markOnLine(bool failed) {
+    if (!failed && !markedOnLine_) {
+        return;
+    }
+    markedOnLine_ = failed;
+    QMutexLocker lock(&mutex_);
+    for (PendingOp &op : ops_) {
+        op.onLineAtFailure = failed && !op.resolved && op.requestId == heldRequest_.requestId &&
+                             op.requestSub == heldRequest_.requestSub &&
+                             (op.kind == OpKind::Write) == (heldRequest_.direction == 1);
+    }
+}
+
 void LinkWorker::run() {
-    SerialLine line;
-    openError_ = line.open(config_.port);
+    LineKeeper line(makeTransport());
+    openError_ = line.open();
+    publishLine(line);
     opened_.release();
     if (!openError_.isEmpty()) {
         return;
     }
+    // The frame that was on the line when the line failed. The driver still waits for its
+    // reply: it goes out again, first, once the line is back, so an outage by itself drops no
+    // request. Sending it twice is harmless, as with any retry: the same words move again.
+    bool holding = false;
+    QByteArray heldFrame;
+    int heldReplyLength = 0;
     cycleStartUs_ = clock_.nsecsElapsed() / 1000;
     while (!stop_.load()) {
+        if (!line.up()) {
+            const QString before = line.lastOpenError();
+            if (!line.reopenIfDue(clock_.elapsed())) {
+                if (line.lastOpenError() != before) {
+                    trace([&] { return traceNoteLine(clock_.elapsed(), line.lastOpenError()); });
+                    publishLine(line);
+                }
+                idle(int(qBound<qint64>(1, line.msUntilReopen(clock_.elapsed()), 200)));
+                continue;
+            }
+            trace([&] {
+                return traceNoteLine(clock_.elapsed(),
+                                     QStringLiteral("the line is back: %1").arg(line.name()));
+            });
+            publishLine(line);
+            // The frame that failed starts the cycle again: its time is not the cycle's.
+            cycleStartUs_ = clock_.nsecsElapsed() / 1000;
+            emit lineChanged();
+        }
         maybeRebuild();
         if (config_.exchangeLimit > 0 && exchanges() >= config_.exchangeLimit) {
             idle(kIdleMs);
             continue;
         }
-        SendFrame *next = api_.ComCommunication();
-        if (!notices_.isEmpty()) {
-            // A request retired without being sent can be reported from ComCommunication.
-            QMutexLocker lock(&mutex_);
-            takeNotices(-1);
+        if (!holding) {
+            SendFrame *next = api_.ComCommunication();
+            if (!notices_.isEmpty()) {
+                // A request retired without being sent can be reported from ComCommunication.
+                QMutexLocker lock(&mutex_);
+                takeNotices(-1);
+            }
+            if (next == nullptr) {
+                checkCycle();
+                idle(kIdleMs);
+                continue;
+            }
+            // The record stays valid until DataCom; keep what is needed of it.
+            heldFrame = next->frame;
+            heldReplyLength = next->replyLength;
+            heldRequest_ = {next->request.direction, next->request.requestId,
+                            next->request.requestSub};
         }
-        if (next == nullptr) {
-            checkCycle();
-            idle(kIdleMs);
+        holding = false;
+        const QByteArray frame = heldFrame;
+        const int replyLength = heldReplyLength;
+        trace([&] { return traceFrameLine(clock_.elapsed(), true, frame); });
+        LineReply reply = line.exchange(frame, replyLength, config_.timeoutMs, clock_.elapsed());
+        if (!reply.error.isEmpty()) {
+            holding = true;
+            trace([&] {
+                return traceNoteLine(clock_.elapsed(),
+                                     QStringLiteral("the line is down: %1; the frame goes out "
+                                                    "again when it is back")
+                                         .arg(reply.error));
+            });
+            markOnLine(true);
+            publishLine(line);
+            emit lineChanged();
             continue;
         }
-        // The record stays valid until DataCom; keep what is needed of it.
-        const QByteArray frame = next->frame;
-        const int replyLength = next->replyLength;
-        trace([&] { return traceFrameLine(clock_.elapsed(), true, frame); });
-        LineReply reply = line.exchange(frame, replyLength, config_.timeoutMs);
-        if (!reply.error.isEmpty()) {
-            QMutexLocker lock(&mutex_);
-            lineError_ = reply.error;
-            break;
-        }
+        markOnLine(false);
         if (reply.foreignFrames > 0) {
             trace([&] {
                 return traceNoteLine(clock_.elapsed(),
@@ -328,6 +408,9 @@ void LinkWorker::retireRead(const ComResult &result, bool ok, int code) {
             health_[i].state = ok ? Freshness::Ok : Freshness::Failed;
             health_[i].lastCode = code;
             health_[i].everOk = health_[i].everOk || ok;
+            if (ok) {
+                health_[i].lastOkMs = clock_.elapsed();
+            }
         }
     }
 }

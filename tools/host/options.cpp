@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "tcp_line.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QSettings>
@@ -20,6 +22,9 @@ struct OptionDef {
 
 const OptionDef kOptions[] = {
     {"port", "line", "DEVICE", "Serial device (e.g. /dev/ttyUSB0); without it the simulator runs."},
+    {"tcp", "line", "HOST:PORT",
+     "A serial device server's raw TCP port instead of a serial device ([IPv6]:PORT for an "
+     "IPv6 address)."},
     {"simulate", "simulator", nullptr, "Talk to a cpmlink-sim started on a pty (the default)."},
     {"baud", "line", "RATE", "Bit rate (default 9600)."},
     {"data-bits", "line", "N", "Data bits 5-8 (default 7)."},
@@ -60,6 +65,9 @@ const OptionDef kOptions[] = {
      "How long a unit that does not take the mode change is left "
      "out of the cyclic reads while other units are read "
      "(default 10)."},
+    {"line-wait", "run", "S",
+     "read, write: how long a line that went down is waited for before the requests not "
+     "ended are reported as failed (default 10). watch and status wait as long as they run."},
     {"verify", "run", nullptr, "write: read every written range back and compare."},
     {"config", nullptr, "FILE",
      "INI file with [line] [driver] [simulator] [output] [run] "
@@ -235,12 +243,22 @@ OptionsResult parseHostOptions(const QStringList &arguments) {
     if (const auto v = r.text("port")) {
         o.port = *v;
     }
+    if (const auto v = r.text("tcp")) {
+        QString why;
+        if (!parseTcpTarget(*v, &why)) {
+            r.fail(QStringLiteral("--tcp %1").arg(why));
+        }
+        o.tcp = *v;
+    }
     bool simulate = false;
     r.flag("simulate", simulate);
     if (simulate && !o.port.isEmpty()) {
         r.fail(QStringLiteral("--simulate and --port exclude each other"));
     }
-    o.simulate = o.port.isEmpty();
+    if (!o.tcp.isEmpty() && (simulate || !o.port.isEmpty())) {
+        r.fail(QStringLiteral("--tcp excludes --port and --simulate"));
+    }
+    o.simulate = o.port.isEmpty() && o.tcp.isEmpty();
     r.integer("baud", o.baud, 50, 4000000);
     r.integer("data-bits", o.dataBits, 5, 8);
     if (const auto v = r.text("parity")) {
@@ -304,6 +322,7 @@ OptionsResult parseHostOptions(const QStringList &arguments) {
         o.cycles = n;
     }
     r.number("park-seconds", o.parkSeconds);
+    r.number("line-wait", o.lineWaitSeconds);
     r.flag("verify", o.verify);
 
     QStringList positional = parser.positionalArguments();

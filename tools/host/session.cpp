@@ -241,6 +241,10 @@ int Session::openLine() {
     WorkerConfig config;
     config.port = {portName,        options_.baud,     options_.dataBits,
                    options_.parity, options_.stopBits, options_.simulate};
+    if (!options_.tcp.isEmpty()) {
+        QString unused;
+        config.tcp = *parseTcpTarget(options_.tcp, &unused); // checked with the options
+    }
     config.timeoutMs = options_.timeoutMs;
     config.gapMs = options_.gapMs;
     config.trace = options_.trace;
@@ -359,6 +363,8 @@ int Session::run() {
     std::signal(SIGTERM, onSignal);
     connect(worker_.get(), &LinkWorker::progressed, this, &Session::checkDone,
             Qt::QueuedConnection);
+    connect(worker_.get(), &LinkWorker::lineChanged, this, &Session::reportLine,
+            Qt::QueuedConnection);
     connect(
         worker_.get(), &LinkWorker::cycleCompleted, this,
         [this](qint64 cycles) {
@@ -372,7 +378,12 @@ int Session::run() {
         },
         Qt::QueuedConnection);
     connect(&ticker_, &QTimer::timeout, this, [this] {
-        if (terminal_ && clock_.elapsed() - lastRefreshMs_ >= qMax(options_.refreshMs, 500)) {
+        const qint64 sinceRefresh = clock_.elapsed() - lastRefreshMs_;
+        if (terminal_ && sinceRefresh >= qMax(options_.refreshMs, 500)) {
+            refreshWatch(false);
+        } else if (!lineUp_ && options_.command == QLatin1String("watch") &&
+                   sinceRefresh >= qMax(options_.refreshMs, 1000)) {
+            // No read cycle ends while the line is down: the stale values are shown on a clock.
             refreshWatch(false);
         }
         checkDone();
@@ -407,9 +418,10 @@ int Session::run() {
             rc = reportStatus();
         }
     }
-    if (!worker_->lineError().isEmpty()) {
-        note(QStringLiteral("cpmlink-host: the line failed: %1").arg(worker_->lineError()));
-        rc = 1;
+    if (const LineState line = worker_->lineState(); !line.up) {
+        note(QStringLiteral("cpmlink-host: the line was still down at the end (%1)")
+                 .arg(line.reason));
+        rc = rc == 0 && watching ? 0 : qMax(rc, 1);
     }
     if (!endReason_.isEmpty() && watching) {
         note(QStringLiteral("cpmlink-host: %1").arg(endReason_));
@@ -441,10 +453,6 @@ void Session::checkDone() {
     if (g_interrupted.load()) {
         endReason_ = QStringLiteral("interrupted");
         finish(0);
-        return;
-    }
-    if (!worker_->lineError().isEmpty()) {
-        finish(1);
         return;
     }
     const double elapsed = clock_.elapsed() / 1000.0;
@@ -480,6 +488,14 @@ void Session::checkDone() {
         all = all && op.resolved;
     }
     if (!all) {
+        const LineState line = worker_->lineState();
+        if (!line.up && clock_.elapsed() - line.downSinceMs >= options_.lineWaitSeconds * 1000) {
+            endReason_ = QStringLiteral("the line is down (%1) and was not back within %2 s")
+                             .arg(line.reason)
+                             .arg(options_.lineWaitSeconds);
+            finish(0);
+            return;
+        }
         for (auto it = units.begin(); it != units.end(); ++it) {
             bool waiting = false;
             for (const PendingOp &op : ops) {
@@ -545,6 +561,12 @@ QList<ShownVariable> Session::shownVariables() const {
         if (v.state == Freshness::Failed && !everOk) {
             v.state = Freshness::Never;
         }
+        if (v.state == Freshness::Ok && !lineUp_) {
+            v.state = Freshness::LineDown;
+        }
+        if (v.state != Freshness::Ok && everOk && health[i].lastOkMs >= 0) {
+            v.ageS = (clock_.elapsed() - health[i].lastOkMs) / 1000.0;
+        }
         if (everOk) {
             v.values = readValues(addresses_[i]);
         }
@@ -566,14 +588,13 @@ void Session::refreshWatch(bool final) {
         return;
     }
     const LineStats s = worker_->stats();
-    const QString heading =
-        QStringLiteral("%1  cycle %2 (%3 ms)  exchanges %4  failures %5%6")
-            .arg(options_.simulate ? QStringLiteral("simulator") : options_.port)
-            .arg(cyclesSeen_)
-            .arg(s.lastCycleMs(), 0, 'f', 1)
-            .arg(s.exchanges())
-            .arg(s.failures())
-            .arg(final ? QStringLiteral("  (ended)") : QString());
+    const QString heading = QStringLiteral("%1  cycle %2 (%3 ms)  exchanges %4  failures %5%6")
+                                .arg(lineName())
+                                .arg(cyclesSeen_)
+                                .arg(s.lastCycleMs(), 0, 'f', 1)
+                                .arg(s.exchanges())
+                                .arg(s.failures())
+                                .arg(final ? QStringLiteral("  (ended)") : QString());
     const QStringList lines = renderTable(heading, vars);
     QString out;
     if (tableLines_ > 0) {
@@ -599,9 +620,56 @@ int Session::watchExitCode() const {
 
 QString Session::failureReason(const PendingOp *op) const {
     if (op == nullptr || !op->resolved) {
-        return endReason_.isEmpty() ? QStringLiteral("not ended") : endReason_;
+        QString why = endReason_.isEmpty() ? QStringLiteral("not ended") : endReason_;
+        if (op != nullptr && op->onLineAtFailure && op->kind == OpKind::Write) {
+            why += QStringLiteral("; it was being sent when the line failed: the unit may have "
+                                  "taken it");
+        }
+        return why;
     }
     return op->reason;
+}
+
+QString Session::lineName() const {
+    if (!options_.tcp.isEmpty()) {
+        return QStringLiteral("tcp %1").arg(options_.tcp);
+    }
+    return options_.simulate ? QStringLiteral("simulator") : options_.port;
+}
+
+void Session::reportLine() {
+    const LineState line = worker_->lineState();
+    if (line.up == lineUp_) {
+        return;
+    }
+    lineUp_ = line.up;
+    const double t = clock_.elapsed() / 1000.0;
+    const double downS = (clock_.elapsed() - line.downSinceMs) / 1000.0;
+    if (options_.json) {
+        QJsonObject o;
+        o[QStringLiteral("event")] = QStringLiteral("line");
+        o[QStringLiteral("state")] = line.up ? QStringLiteral("up") : QStringLiteral("down");
+        o[QStringLiteral("t")] = t;
+        o[QStringLiteral("line")] = line.name;
+        if (line.up) {
+            o[QStringLiteral("down_s")] = downS;
+        } else {
+            o[QStringLiteral("error")] = line.reason;
+        }
+        o[QStringLiteral("outages")] = line.outages;
+        printJson(o);
+    } else if (line.up) {
+        note(QStringLiteral("cpmlink-host: the line is back after %1 s; polling again")
+                 .arg(downS, 0, 'f', 1));
+    } else {
+        note(QStringLiteral("cpmlink-host: the line is down: %1; opening it again after 1 s, "
+                            "then after twice as long each time, at most 30 s")
+                 .arg(line.reason));
+    }
+    if (options_.command == QLatin1String("watch")) {
+        refreshWatch(false);
+    }
+    checkDone();
 }
 
 int Session::reportRead() {
@@ -760,7 +828,7 @@ int Session::reportStatus() {
         printJson(o);
     } else {
         printOut(QStringLiteral("line: %1, %2 station%3, driver commFailed=%4, %5 exchanges")
-                     .arg(options_.simulate ? QStringLiteral("simulator") : options_.port)
+                     .arg(lineName())
                      .arg(multi ? QStringLiteral("multi") : QStringLiteral("single"))
                      .arg(multi ? QStringLiteral("s") : QString())
                      .arg(info_.commFailed)
