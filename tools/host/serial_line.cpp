@@ -72,6 +72,8 @@ QString SerialLine::failure() const {
     if (!port_->isOpen()) {
         return QStringLiteral("%1 was closed").arg(settings_.name);
     }
+    // Qt's text for these carries whatever errno held when it was made; say what happened.
+    QString what;
     switch (port_->error()) {
     case QSerialPort::NoError:
     case QSerialPort::TimeoutError:
@@ -80,9 +82,17 @@ QString SerialLine::failure() const {
     case QSerialPort::FramingError:
     case QSerialPort::BreakConditionError:
         return {};
+    case QSerialPort::ResourceError:
+        what = QStringLiteral("the device failed or went away");
+        break;
+    case QSerialPort::DeviceNotFoundError:
+        what = QStringLiteral("the device is gone");
+        break;
     default:
-        return QStringLiteral("%1: %2").arg(settings_.name, port_->errorString());
+        what = port_->errorString();
+        break;
     }
+    return QStringLiteral("%1: %2").arg(settings_.name, what);
 }
 
 } // namespace host

@@ -432,6 +432,9 @@ int Session::run() {
         printJson(stats.toJson());
     } else {
         note(stats.toText());
+        if (stats.outages() > 0) {
+            note(stats.outagesText());
+        }
     }
     return rc;
 }

@@ -79,35 +79,38 @@ QJsonObject LineStats::toJson() const {
 }
 
 QString LineStats::toText() const {
-    const QString outages =
-        outages_ == 0 ? QString()
-                      : QStringLiteral("\n         the line went down %1 time(s), %2 s in all")
-                            .arg(outages_)
-                            .arg(downMs_ / 1000.0, 0, 'f', 1);
     return QStringLiteral(
                "summary: %1 exchanges in %2 s, %3 failures (%4 retries, %5 give-ups, %6 mode "
                "refusals, %7 time-outs), %8 mode changes\n"
                "         bytes sent %9, received %10; reply %11 ms mean, %12 ms worst\n"
                "         %13 full read cycles, %14 ms mean, %15 ms worst; line load %16 % of "
                "%17 bit/s")
-               .arg(exchanges_)
-               .arg(elapsedUs_ / 1e6, 0, 'f', 2)
-               .arg(failures())
-               .arg(retries_)
-               .arg(giveUps_)
-               .arg(modeRefusals_)
-               .arg(timeouts_)
-               .arg(modeChanges_)
-               .arg(bytesSent_)
-               .arg(bytesReceived_)
-               .arg(meanReplyMs(), 0, 'f', 1)
-               .arg(worstReplyMs(), 0, 'f', 1)
-               .arg(cycles_)
-               .arg(meanCycleMs(), 0, 'f', 1)
-               .arg(worstCycleMs(), 0, 'f', 1)
-               .arg(utilisationPercent(), 0, 'f', 1)
-               .arg(baud_) +
-           outages;
+        .arg(exchanges_)
+        .arg(elapsedUs_ / 1e6, 0, 'f', 2)
+        .arg(failures())
+        .arg(retries_)
+        .arg(giveUps_)
+        .arg(modeRefusals_)
+        .arg(timeouts_)
+        .arg(modeChanges_)
+        .arg(bytesSent_)
+        .arg(bytesReceived_)
+        .arg(meanReplyMs(), 0, 'f', 1)
+        .arg(worstReplyMs(), 0, 'f', 1)
+        .arg(cycles_)
+        .arg(meanCycleMs(), 0, 'f', 1)
+        .arg(worstCycleMs(), 0, 'f', 1)
+        .arg(utilisationPercent(), 0, 'f', 1)
+        .arg(baud_);
+}
+
+QString LineStats::outagesText() const {
+    if (outages_ == 0) {
+        return {};
+    }
+    return QStringLiteral("         the line went down %1 time(s), %2 s in all")
+        .arg(outages_)
+        .arg(downMs_ / 1000.0, 0, 'f', 1);
 }
 
 } // namespace host

@@ -54,6 +54,8 @@ public:
 
     QJsonObject toJson() const;
     QString toText() const;
+    // A line for the summary when the line went down; empty when it never did.
+    QString outagesText() const;
 
 private:
     qint64 exchanges_ = 0;
