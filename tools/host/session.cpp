@@ -389,6 +389,7 @@ int Session::run() {
         checkDone();
     });
     ticker_.start(kTickMs);
+    reportLine(); // the line may have gone down before the connection above was made
     checkDone();
     if (!finished_) {
         QCoreApplication::exec();
@@ -641,33 +642,47 @@ QString Session::lineName() const {
 }
 
 void Session::reportLine() {
+    // Counted by outages, not by the state alone: an outage that began (and even ended) before
+    // the first report is reported all the same.
     const LineState line = worker_->lineState();
-    if (line.up == lineUp_) {
+    const bool wentDown = lineUp_ && line.outages > outagesReported_;
+    const bool cameBack = line.up && (wentDown || !lineUp_);
+    if (!wentDown && !cameBack) {
         return;
     }
-    lineUp_ = line.up;
     const double t = clock_.elapsed() / 1000.0;
-    const double downS = (clock_.elapsed() - line.downSinceMs) / 1000.0;
-    if (options_.json) {
-        QJsonObject o;
-        o[QStringLiteral("event")] = QStringLiteral("line");
-        o[QStringLiteral("state")] = line.up ? QStringLiteral("up") : QStringLiteral("down");
-        o[QStringLiteral("t")] = t;
-        o[QStringLiteral("line")] = line.name;
-        if (line.up) {
-            o[QStringLiteral("down_s")] = downS;
+    auto event = [&](bool up) {
+        if (options_.json) {
+            QJsonObject o;
+            o[QStringLiteral("event")] = QStringLiteral("line");
+            o[QStringLiteral("state")] = up ? QStringLiteral("up") : QStringLiteral("down");
+            o[QStringLiteral("t")] = t;
+            o[QStringLiteral("line")] = line.name;
+            if (up) {
+                o[QStringLiteral("down_s")] = (line.downMs - downMsReported_) / 1000.0;
+            } else {
+                o[QStringLiteral("error")] = line.reason;
+            }
+            o[QStringLiteral("outages")] = line.outages;
+            printJson(o);
+        } else if (up) {
+            note(QStringLiteral("cpmlink-host: the line is back after %1 s; polling again")
+                     .arg((line.downMs - downMsReported_) / 1000.0, 0, 'f', 1));
         } else {
-            o[QStringLiteral("error")] = line.reason;
+            note(QStringLiteral("cpmlink-host: the line is down: %1; opening it again after 1 s, "
+                                "then after twice as long each time, at most 30 s")
+                     .arg(line.reason));
         }
-        o[QStringLiteral("outages")] = line.outages;
-        printJson(o);
-    } else if (line.up) {
-        note(QStringLiteral("cpmlink-host: the line is back after %1 s; polling again")
-                 .arg(downS, 0, 'f', 1));
-    } else {
-        note(QStringLiteral("cpmlink-host: the line is down: %1; opening it again after 1 s, "
-                            "then after twice as long each time, at most 30 s")
-                 .arg(line.reason));
+    };
+    if (wentDown) {
+        event(false);
+        lineUp_ = false;
+        outagesReported_ = line.outages;
+    }
+    if (cameBack) {
+        event(true);
+        lineUp_ = true;
+        downMsReported_ = line.downMs;
     }
     if (options_.command == QLatin1String("watch")) {
         refreshWatch(false);

@@ -83,6 +83,8 @@ private:
     qint64 cyclesSeen_ = 0;
     QString endReason_;  // why the run ended before the command was complete
     bool lineUp_ = true; // as last reported
+    int outagesReported_ = 0;
+    qint64 downMsReported_ = 0; // the line's time down when it was last reported back
 };
 
 } // namespace host
