@@ -598,7 +598,8 @@ void Session::refreshWatch(bool final) {
                                 .arg(s.lastCycleMs(), 0, 'f', 1)
                                 .arg(s.exchanges())
                                 .arg(s.failures())
-                                .arg(final ? QStringLiteral("  (ended)") : QString());
+                                .arg(final ? QStringLiteral("  (ended)") : QString()) +
+                            (lineUp_ ? QString() : QStringLiteral("  LINE DOWN, reopening"));
     const QStringList lines = renderTable(heading, vars);
     QString out;
     if (tableLines_ > 0) {
