@@ -195,7 +195,8 @@ const Case kCases[] = {
 class CollectTest : public ::testing::TestWithParam<std::tuple<Kind, Case>> {};
 
 TEST_P(CollectTest, CollectsTheReply) {
-    const auto &[kind, c] = GetParam();
+    const Kind kind = std::get<0>(GetParam());
+    const Case &c = std::get<1>(GetParam());
     std::unique_ptr<UnitEnd> unit = makeEnd(kind);
     ASSERT_TRUE(unit->ready());
     std::unique_ptr<Transport> line = unit->hostSide();
