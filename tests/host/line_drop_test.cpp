@@ -21,7 +21,6 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -302,10 +301,7 @@ public:
     void cutAtFrame(int n) { cutAt_ = n; }
     bool wasCut() const { return cut_; }
     // Listens again on the same port.
-    void resume() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        listen();
-    }
+    void resume() { resumeWanted_ = true; }
 
 private:
     void listen() {
@@ -332,7 +328,9 @@ private:
     }
     void loop() {
         while (!done_) {
-            std::lock_guard<std::mutex> lock(mutex_);
+            if (resumeWanted_.exchange(false)) {
+                listen();
+            }
             pollfd fds[2] = {{host_ >= 0 ? host_ : listener_, POLLIN, 0}, {sim_, POLLIN, 0}};
             if (poll(fds, sim_ >= 0 ? 2 : 1, 20) <= 0) {
                 continue;
@@ -386,7 +384,7 @@ private:
     }
 
     const int simPort_;
-    std::mutex mutex_; // the sockets below, between the relay's thread and resume()
+    // The sockets are the relay thread's alone once it runs; resume() asks it to listen again.
     int listener_ = -1;
     int port_ = 0;
     int host_ = -1;
@@ -394,6 +392,7 @@ private:
     int frames_ = 0;
     std::atomic<int> cutAt_{0};
     std::atomic<bool> cut_{false};
+    std::atomic<bool> resumeWanted_{false};
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
@@ -491,6 +490,24 @@ TEST(ReadCut, FailsAfterTheLineWait) {
                     .toString()
                     .contains(QLatin1String("the line is down")))
         << read.describe();
+}
+
+// status keeps waiting while the line is down and reports the unit once it is back.
+TEST(StatusCut, WaitsForTheLineAndReports) {
+    NEED_LINE();
+    Sim sim;
+    StableLine line(Kind::Tcp);
+    ASSERT_TRUE(line.started(sim.start(line.simArguments())));
+    Relay relay(line.hostArguments().last().section(QLatin1Char(':'), 1).toInt());
+    relay.cutAtFrame(1);
+    Host status({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(relay.port()),
+                 QStringLiteral("--json"), QStringLiteral("status")});
+    ASSERT_TRUE(status.waitFor([](const QJsonObject &o) { return isLine(o, "down"); }))
+        << status.describe();
+    relay.resume();
+    EXPECT_EQ(status.finish(), 0) << status.describe();
+    EXPECT_TRUE(status.last("status").value(QStringLiteral("ok")).toBool()) << status.describe();
+    EXPECT_EQ(status.last("summary").value(QStringLiteral("outages")).toInt(), 1);
 }
 
 } // namespace

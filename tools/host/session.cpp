@@ -811,6 +811,10 @@ int Session::reportStatus() {
                 why = describeResult(health[i].lastCode);
             } else {
                 why = endReason_.isEmpty() ? QStringLiteral("no answer yet") : endReason_;
+                if (endReason_.isEmpty() && !lineUp_) {
+                    why +=
+                        QStringLiteral(": the line is down (%1)").arg(worker_->lineState().reason);
+                }
             }
         }
         allOk = allOk && ok;
