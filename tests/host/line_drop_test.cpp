@@ -397,6 +397,27 @@ private:
     std::thread thread_;
 };
 
+// The simulator on a TCP port behind a relay; the host talks to the relay.
+class RelayedLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NEED_LINE();
+        ASSERT_TRUE(line_.started(sim_.start(line_.simArguments())));
+        relay_ = std::make_unique<Relay>(
+            line_.hostArguments().last().section(QLatin1Char(':'), 1).toInt());
+    }
+    // The host's options for the line through the relay, which drops it at frame `cutAt`.
+    QStringList throughRelay(int cutAt) {
+        relay_->cutAtFrame(cutAt);
+        return {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(relay_->port()),
+                QStringLiteral("--json")};
+    }
+
+    Sim sim_;
+    StableLine line_{Kind::Tcp};
+    std::unique_ptr<Relay> relay_;
+};
+
 struct CutCase {
     const char *name;
     bool comesBack;  // the relay listens again
@@ -415,27 +436,20 @@ const CutCase kCuts[] = {
     {"line_not_back_the_rest_reported", false, 1, "DM4 = 0"},
 };
 
-class WriteCutTest : public ::testing::TestWithParam<CutCase> {};
+class WriteCutTest : public RelayedLine, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(WriteCutTest, NothingIsLostWithoutAWord) {
-    NEED_LINE();
     const CutCase &c = GetParam();
-    Sim sim;
-    StableLine line(Kind::Tcp);
-    ASSERT_TRUE(line.started(sim.start(line.simArguments())));
-    const int simPort = line.hostArguments().last().section(QLatin1Char(':'), 1).toInt();
-    Relay relay(simPort);
-    relay.cutAtFrame(5);
-    const QString via = QStringLiteral("127.0.0.1:%1").arg(relay.port());
-    Host write({QStringLiteral("--tcp"), via, QStringLiteral("--json"),
-                QStringLiteral("--line-wait"), QLatin1String(c.comesBack ? "60" : "2"),
-                QStringLiteral("write"), QStringLiteral("DM1=1"), QStringLiteral("DM2=2"),
-                QStringLiteral("DM3=3"), QStringLiteral("DM4=4"), QStringLiteral("DM5=5")});
+    Host write(throughRelay(5) << QStringLiteral("--line-wait")
+                               << QLatin1String(c.comesBack ? "60" : "2") << QStringLiteral("write")
+                               << QStringLiteral("DM1=1") << QStringLiteral("DM2=2")
+                               << QStringLiteral("DM3=3") << QStringLiteral("DM4=4")
+                               << QStringLiteral("DM5=5"));
     ASSERT_TRUE(write.waitFor([](const QJsonObject &o) { return isLine(o, "down"); }))
         << write.describe();
-    EXPECT_TRUE(relay.wasCut());
+    EXPECT_TRUE(relay_->wasCut());
     if (c.comesBack) {
-        relay.resume();
+        relay_->resume();
     }
     EXPECT_EQ(write.finish(), c.exitCode) << write.describe();
     const QJsonObject results = write.last("write").value(QStringLiteral("results")).toObject();
@@ -463,7 +477,8 @@ TEST_P(WriteCutTest, NothingIsLostWithoutAWord) {
     // What the unit holds, read past the relay.
     QString out;
     EXPECT_EQ(
-        runToEnd(line.hostArguments() << QStringLiteral("read") << QStringLiteral("DM4"), &out), 0);
+        runToEnd(line_.hostArguments() << QStringLiteral("read") << QStringLiteral("DM4"), &out),
+        0);
     EXPECT_TRUE(out.contains(QLatin1String(c.dm4))) << out.toStdString();
 }
 
@@ -471,16 +486,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, WriteCutTest, ::testing::ValuesIn(kCuts),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // A one-shot read whose line drops and does not come back is reported as failed.
-TEST(ReadCut, FailsAfterTheLineWait) {
-    NEED_LINE();
-    Sim sim;
-    StableLine line(Kind::Tcp);
-    ASSERT_TRUE(line.started(sim.start(line.simArguments())));
-    Relay relay(line.hostArguments().last().section(QLatin1Char(':'), 1).toInt());
-    relay.cutAtFrame(1);
-    Host read({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(relay.port()),
-               QStringLiteral("--json"), QStringLiteral("--line-wait"), QStringLiteral("1"),
-               QStringLiteral("read"), QStringLiteral("DM7")});
+TEST_F(RelayedLine, AReadFailsAfterTheLineWait) {
+    Host read(throughRelay(1) << QStringLiteral("--line-wait") << QStringLiteral("1")
+                              << QStringLiteral("read") << QStringLiteral("DM7"));
     EXPECT_EQ(read.finish(), 1) << read.describe();
     const QJsonObject r = read.last("read");
     EXPECT_FALSE(r.value(QStringLiteral("ok")).toBool());
@@ -493,18 +501,11 @@ TEST(ReadCut, FailsAfterTheLineWait) {
 }
 
 // status keeps waiting while the line is down and reports the unit once it is back.
-TEST(StatusCut, WaitsForTheLineAndReports) {
-    NEED_LINE();
-    Sim sim;
-    StableLine line(Kind::Tcp);
-    ASSERT_TRUE(line.started(sim.start(line.simArguments())));
-    Relay relay(line.hostArguments().last().section(QLatin1Char(':'), 1).toInt());
-    relay.cutAtFrame(1);
-    Host status({QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:%1").arg(relay.port()),
-                 QStringLiteral("--json"), QStringLiteral("status")});
+TEST_F(RelayedLine, StatusWaitsForTheLineAndReports) {
+    Host status(throughRelay(1) << QStringLiteral("status"));
     ASSERT_TRUE(status.waitFor([](const QJsonObject &o) { return isLine(o, "down"); }))
         << status.describe();
-    relay.resume();
+    relay_->resume();
     EXPECT_EQ(status.finish(), 0) << status.describe();
     EXPECT_TRUE(status.last("status").value(QStringLiteral("ok")).toBool()) << status.describe();
     EXPECT_EQ(status.last("summary").value(QStringLiteral("outages")).toInt(), 1);
