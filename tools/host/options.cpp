@@ -21,7 +21,8 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[] = {
-    {"port", "line", "DEVICE", "Serial device (e.g. /dev/ttyUSB0); without it the simulator runs."},
+    {"port", "line", "DEVICE",
+     "Serial device (e.g. /dev/ttyUSB0); without it (and without --tcp) the simulator runs."},
     {"tcp", "line", "HOST:PORT",
      "A serial device server's raw TCP port instead of a serial device ([IPv6]:PORT for an "
      "IPv6 address)."},
