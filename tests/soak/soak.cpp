@@ -242,25 +242,14 @@ int main(int argc, char **argv) {
     // The faults end at the same moment of the run, however often the simulator restarts.
     auto simArguments = [&](const std::string &where) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        std::vector<std::string> a = {"--units",
-                                      "0,1",
-                                      "--no-live",
-                                      "--seed",
-                                      seed,
-                                      "--drop",
-                                      "10",
-                                      "--bad-fcs",
-                                      "5",
-                                      "--truncate",
-                                      "2",
-                                      "--delay",
-                                      "10",
-                                      "--delay-ms",
-                                      "60",
-                                      "--faults-for-seconds",
-                                      std::to_string(std::max(0.0, faultSeconds - elapsed)),
-                                      "--dump-at-exit",
-                                      dump};
+        std::vector<std::string> a = {"--units", "0,1",     "--no-live", "--seed",     seed,
+                                      "--drop",  "10",      "--bad-fcs", "5",          "--truncate",
+                                      "2",       "--delay", "10",        "--delay-ms", "60"};
+        const std::string faultsFor = std::to_string(std::max(0.0, faultSeconds - elapsed));
+        // A simulator left behind by a killed soak ends by itself.
+        const std::string lifetime = std::to_string(seconds + 60);
+        a.insert(a.end(), {"--faults-for-seconds", faultsFor, "--dump-at-exit", dump, "--seconds",
+                           lifetime});
         if (overTcp) {
             a.insert(a.end(), {"--tcp-listen", where});
         } else {

@@ -201,7 +201,7 @@ void LinkWorker::run() {
                                      QStringLiteral("the line is back: %1").arg(line.name()));
             });
             publishLine(line);
-            // The frame that failed starts the cycle again: its time is not the cycle's.
+            // The outage is no part of a read cycle's time.
             cycleStartUs_ = clock_.nsecsElapsed() / 1000;
             emit lineChanged();
         }

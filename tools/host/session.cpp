@@ -420,9 +420,9 @@ int Session::run() {
         }
     }
     if (const LineState line = worker_->lineState(); !line.up) {
+        // Said, not counted: the command's own results decide the exit status.
         note(QStringLiteral("cpmlink-host: the line was still down at the end (%1)")
                  .arg(line.reason));
-        rc = rc == 0 && watching ? 0 : qMax(rc, 1);
     }
     if (!endReason_.isEmpty() && watching) {
         note(QStringLiteral("cpmlink-host: %1").arg(endReason_));
