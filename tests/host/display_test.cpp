@@ -2,6 +2,7 @@
 
 #include "printers.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,23 @@ TEST(Display, TableMarksStaleValues) {
               QStringList({"heading", "ADDRESS  VALUE", "DM100    1234", "DM200:3  1 2 3",
                            "DM300:1  7 (stale: read failed)", "5:HR0    --",
                            "IR10.03  1 (stale: unit parked)", "9:DM0    -- (stale: unit parked)"}));
+}
+
+// While the line is down every value read before is shown stale, with its age.
+TEST(Display, LineDownShowsTheAgeOfEachValue) {
+    ShownVariable old = var("DM100", false, {1234}, Freshness::LineDown);
+    old.ageS = 12.34;
+    const ShownVariable never = var("DM200", false, {}, Freshness::Never);
+    const QList<ShownVariable> vars = {old, never};
+    EXPECT_EQ(renderLine(20, 9, vars), QLatin1String("t=20.000 cycle=9 DM100=1234!12.3s DM200=--"));
+    EXPECT_EQ(renderTable(QStringLiteral("h"), vars),
+              QStringList({"h", "ADDRESS  VALUE", "DM100    1234 (stale: line down, 12.3 s old)",
+                           "DM200    --"}));
+    const QJsonObject o = renderJson(QStringLiteral("watch"), 20, 9, vars);
+    EXPECT_EQ(
+        QJsonDocument(o.value(QStringLiteral("age_s")).toObject()).toJson(QJsonDocument::Compact),
+        QByteArray("{\"DM100\":12.34}"));
+    EXPECT_EQ(o.value(QStringLiteral("stale")).toArray().size(), 2);
 }
 
 } // namespace

@@ -32,6 +32,12 @@ const Case kCases[] = {
     {"status_without_units", {"status"}, ""},
     {"write_with_verify", {"write", "DM100=1", "--verify"}, ""},
     {"real_port", {"--port", "/dev/ttyUSB0", "read", "DM0"}, ""},
+    {"device_server", {"--tcp", "10.0.0.5:4001", "read", "DM0"}, ""},
+    {"tcp_without_port", {"--tcp", "10.0.0.5", "read", "DM0"}, "--tcp '10.0.0.5'"},
+    {"tcp_and_port",
+     {"--tcp", "10.0.0.5:4001", "--port", "/dev/ttyS0", "read", "DM0"},
+     "--tcp excludes --port"},
+    {"negative_line_wait", {"--line-wait", "-1", "read", "DM0"}, "--line-wait '-1'"},
     {"no_command", {}, "no command given"},
     {"unknown_command", {"poke", "DM0"}, "unknown command 'poke'"},
     {"watch_without_address", {"watch"}, "watch needs at least one address"},
@@ -88,6 +94,21 @@ TEST(Options, DefaultsAreThoseOfASerialMaster) {
     EXPECT_EQ(o.wordOrder, WordOrder::LoHi);
     EXPECT_EQ(o.scanMs, 0);             // back to back
     EXPECT_EQ(bitsPerCharacter(o), 11); // 7E2 with its start bit
+    EXPECT_TRUE(o.tcp.isEmpty());
+    EXPECT_EQ(o.lineWaitSeconds, 10);
+}
+
+TEST(Options, DeviceServerFromTheConfigFile) {
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    file.write("[line]\ntcp=plc-gw.local:4001\n[run]\nline-wait=30\n");
+    file.close();
+    const OptionsResult r = parseHostOptions(
+        args({"--config", file.fileName().toLocal8Bit().constData(), "read", "DM0"}));
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.options.tcp, QLatin1String("plc-gw.local:4001"));
+    EXPECT_FALSE(r.options.simulate);
+    EXPECT_EQ(r.options.lineWaitSeconds, 30);
 }
 
 TEST(Options, ConfigFileFillsInAndCommandLineWins) {

@@ -137,28 +137,43 @@ TEST_P(SplitResponseBoundary, FramesThenSilence) {
 }
 
 const SplitBoundaryCase kSplitBoundaryCases[] = {
-    {"ThirtyWordsFitInOneFrameOf131Characters", fill31Words, "@00RD0100003054*\r",
+    {"ThirtyWordsFitInOneFrameOf131Characters",
+     fill31Words,
+     "@00RD0100003054*\r",
      "@00RD001000100110021003100410051006100710081009100A100B100C100D"
      "100E100F1010101110121013101410151016101710181019101A101B101C101D"
      "55*\r",
-     131, {}},
-    {"ThirtyOneWordsComeInTwoFramesWithTheCrHandshake", fill31Words, "@00RD0100003155*\r",
+     131,
+     {}},
+    {"ThirtyOneWordsComeInTwoFramesWithTheCrHandshake",
+     fill31Words,
+     "@00RD0100003155*\r",
      "@00RD001000100110021003100410051006100710081009100A100B100C100D"
      "100E100F1010101110121013101410151016101710181019101A101B101C101D"
      "55\r",
-     130, {"101E75*\r"}},
-    {"HundredTwentyFlagsFitInOneFrame", fillFlags, "@00RG0000012056*\r",
+     130,
+     {"101E75*\r"}},
+    {"HundredTwentyFlagsFitInOneFrame",
+     fillFlags,
+     "@00RG0000012056*\r",
      "@00RG0010010010010010010010010010010010010010010010010010010010010010010"
      "010010010010010010010010010010010010010010010010010010055*\r",
-     131, {}},
-    {"OneFlagTooManyForOneFrameLeavesOneForTheLast", fillFlags, "@00RG0000012157*\r",
+     131,
+     {}},
+    {"OneFlagTooManyForOneFrameLeavesOneForTheLast",
+     fillFlags,
+     "@00RG0000012157*\r",
      "@00RG0010010010010010010010010010010010010010010010010010010010010010010"
      "010010010010010010010010010010010010010010010010010010055\r",
-     130, {"131*\r"}},
-    {"FlagsFill121InTheFirstFrame", fillFlags, "@00RG000001285E*\r",
+     130,
+     {"131*\r"}},
+    {"FlagsFill121InTheFirstFrame",
+     fillFlags,
+     "@00RG000001285E*\r",
      "@00RG0010010010010010010010010010010010010010010010010010010010010010010"
      "0100100100100100100100100100100100100100100100100100100164\r",
-     131, {"001001030*\r"}},
+     131,
+     {"001001030*\r"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Line, SplitResponseBoundary, testing::ValuesIn(kSplitBoundaryCases),

@@ -96,6 +96,19 @@ TEST(Options, FaultsAndTiming) {
     EXPECT_TRUE(o.verbose);
 }
 
+TEST(Options, StablePathAndTcpPort) {
+    const sim::SimOptions linked = parseOk({"--pty", "--link", "/tmp/plc-line"});
+    EXPECT_EQ(linked.link, QStringLiteral("/tmp/plc-line"));
+    const sim::SimOptions local = parseOk({"--tcp-listen", "4001", "--pace"});
+    EXPECT_EQ(local.port, sim::PortKind::Tcp);
+    EXPECT_EQ(local.listen.address, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(local.listen.port, 4001);
+    EXPECT_TRUE(local.pace);
+    const sim::SimOptions any = parseOk({"--tcp-listen", "0.0.0.0:0"});
+    EXPECT_EQ(any.listen.address, QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(any.listen.port, 0);
+}
+
 TEST(Options, DumpRangesFromRepeatedOptions) {
     const sim::SimOptions o =
         parseOk({"--pty", "--dump-at-exit", "DM:100:20,hr:0:2", "--dump-at-exit", "TCF:0:8"});
@@ -131,6 +144,13 @@ TEST_P(BadCommandLine, IsRefusedWithAReason) {
 const BadCase kBadCases[] = {
     {"NoPort", {"--units", "0"}, "--pty"},
     {"TwoPorts", {"--pty", "--device", "/dev/null"}, "--pty"},
+    {"PtyAndTcp", {"--pty", "--tcp-listen", "4001"}, "--tcp-listen"},
+    {"LinkWithoutPty", {"--tcp-listen", "4001", "--link", "/tmp/x"}, "--link"},
+    {"LinkEmpty", {"--pty", "--link", ""}, "--link"},
+    {"TcpPortTooHigh", {"--tcp-listen", "65536"}, "--tcp-listen"},
+    {"TcpPortNotANumber", {"--tcp-listen", "127.0.0.1:http"}, "--tcp-listen"},
+    {"TcpAddressNotIpv4", {"--tcp-listen", "localhost:4001"}, "--tcp-listen"},
+    {"TcpEmpty", {"--tcp-listen", ""}, "--tcp-listen"},
     {"UnknownOption", {"--pty", "--frobnicate"}, "frobnicate"},
     {"PositionalArgument", {"--pty", "extra"}, "extra"},
     {"UnitTooHigh", {"--pty", "--units", "32"}, "--units"},

@@ -1,22 +1,35 @@
-// Soak run: the driver, loaded like a panel runtime loads it, against the simulator on a
-// pseudo-terminal with faults on the line, two units and four writer threads.
+// Soak run: the driver, loaded like a panel runtime loads it, against the simulator with faults
+// on the line, two units and four writer threads, through cpmlink-host's transport and
+// reconnect logic: a stable path to the simulator's pseudo-terminal (--line pty, the default)
+// or its TCP port (--line tcp).
 //
 // While the faults last, every writer puts a running sequence number into its own DM words with
-// SetRegisterData and reads them back with GetRegisterData. Then the faults stop, the writers
-// stop, and the line runs quiet for a few read cycles. At the end every word in the simulator
-// must hold the last value written to it, unless the driver reported that it gave up on that
-// unit after the write (such words are counted, not failed). Resident memory after the warm-up
-// must not grow.
+// SetRegisterData and reads them back with GetRegisterData. Three times in that span the line
+// goes away for a while: the simulator is stopped and started again on the same path or port,
+// as a unit that loses its power or a device server that restarts, and the host reopens the
+// line with back-off. Then the faults stop, the writers stop, and the line runs quiet for a few
+// read cycles. At the end every word in the simulator must hold the last value written to it,
+// unless the driver reported that it gave up on that unit after the write (such words are
+// counted, not failed). A restarted simulator starts with empty memory; the writers keep
+// writing after the last restart, so a word last written before it is counted apart. Resident
+// memory after the warm-up must not grow.
 //
-//   cpmlink-soak --sim PATH --driver PATH [--seconds S] [--seed N]
+//   cpmlink-soak --sim PATH --driver PATH [--seconds S] [--seed N] [--line pty|tcp] [--outages N]
 #include "driver_loader.h"
+#include "line_keeper.h"
+#include "serial_line.h"
+#include "tcp_line.h"
 
 #include <cpmlink/driver.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -28,11 +41,8 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -48,8 +58,8 @@ constexpr int kReplyTimeoutMs = 150; // the simulator's delays stay below this
 
 struct Simulator {
     pid_t pid = -1;
-    FILE *out = nullptr; // the simulator's stdout: the pty line, then the dump at exit
-    std::string pty;
+    FILE *out = nullptr; // the simulator's stdout: the pty or TCP line, then the dump at exit
+    std::string first;   // that first line, without "PTY " or "TCP "
 
     bool start(const std::string &path, const std::vector<std::string> &args) {
         int fds[2];
@@ -70,11 +80,12 @@ struct Simulator {
         close(fds[1]);
         out = fdopen(fds[0], "r");
         char line[256];
-        if (!out || !std::fgets(line, sizeof line, out) || std::strncmp(line, "PTY ", 4) != 0)
+        if (!out || !std::fgets(line, sizeof line, out) ||
+            (std::strncmp(line, "PTY ", 4) != 0 && std::strncmp(line, "TCP ", 4) != 0))
             return false;
-        pty = line + 4;
-        while (!pty.empty() && (pty.back() == '\n' || pty.back() == '\r'))
-            pty.pop_back();
+        first = line + 4;
+        while (!first.empty() && (first.back() == '\n' || first.back() == '\r'))
+            first.pop_back();
         return true;
     }
 
@@ -91,37 +102,63 @@ struct Simulator {
         }
         int status = 0;
         waitpid(pid, &status, 0);
+        std::fclose(out);
+        out = nullptr;
+        pid = -1;
         return words;
     }
 };
 
-int openLine(const std::string &path) {
-    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    termios t{};
-    tcgetattr(fd, &t);
-    cfmakeraw(&t);
-    tcsetattr(fd, TCSANOW, &t);
-    return fd;
+// When the line goes away during the run, and for how long: three outages (or --outages) of 5
+// to 20 s, spread over the span between the warm-up and the end of the faults, each followed by
+// at least as long a time on the line. A run too short to hold them is made longer.
+struct OutagePlan {
+    int count = 0;
+    int seconds = 0;
+    std::vector<int> starts; // seconds from the start of the run
+};
+
+constexpr int kShortestOutage = 5;
+constexpr int kLongestOutage = 20;
+constexpr int kQuietSeconds = 10;
+
+int warmUpFor(int faultSeconds) {
+    return std::min(10, faultSeconds / 3);
 }
 
-QByteArray collect(int fd, int want) {
-    QByteArray reply;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kReplyTimeoutMs);
-    while (reply.size() < want) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd p{fd, POLLIN, 0};
-        if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0)
-            break;
-        char buf[512];
-        const ssize_t n = read(fd, buf, sizeof buf);
-        if (n <= 0)
-            break;
-        reply.append(buf, static_cast<int>(n));
-    }
-    return reply;
+// When the host has the line again after an outage of `outage` s: its reopen tries come 1, 3,
+// 7, 15, 31, 61 ... s after the drop; a second more lets the simulator start and make its link.
+int lineBackAfter(int outage) {
+    int at = 0;
+    for (int step = 1; at < outage + 1; step = std::min(step * 2, 30))
+        at += step;
+    return at;
+}
+
+OutagePlan planOutages(int count, int faultSeconds) {
+    OutagePlan plan;
+    plan.count = count;
+    if (count == 0)
+        return plan;
+    const int warmUp = warmUpFor(faultSeconds);
+    const int slot = (faultSeconds - warmUp - 2) / count;
+    // As long as the slot allows, with the line back for a while before the next outage.
+    plan.seconds = std::clamp(slot / 2, kShortestOutage, kLongestOutage);
+    while (plan.seconds > kShortestOutage && lineBackAfter(plan.seconds) + kShortestOutage > slot)
+        --plan.seconds;
+    for (int k = 0; k < count; ++k)
+        plan.starts.push_back(warmUp + 1 + k * slot);
+    return plan;
+}
+
+// The shortest run that holds `count` outages of the shortest length, each with the line back
+// for a while after it.
+int shortestRun(int count) {
+    int seconds = 20;
+    while (count > 0 && (seconds - kQuietSeconds - warmUpFor(seconds - kQuietSeconds) - 2) / count <
+                            lineBackAfter(kShortestOutage) + kShortestOutage)
+        ++seconds;
+    return seconds;
 }
 
 long residentKiB() {
@@ -141,17 +178,19 @@ struct WordState {
     bool written = false;
     unsigned value = 0;
     uint64_t giveUpsAtWrite = 0;
+    int restartsAtWrite = 0;
 };
 
 struct Shared {
     std::mutex mutex;
     std::map<std::pair<int, int>, WordState> words; // (unit, word)
     uint64_t giveUps[kUnits] = {};
+    int restarts = 0; // of the simulator, counted when it has started again
 };
 
 struct Counters {
     uint64_t exchanges = 0, retries = 0, giveUps = 0, modeChanges = 0, writesDone = 0;
-    uint64_t bytesOut = 0, bytesIn = 0;
+    uint64_t bytesOut = 0, bytesIn = 0, resent = 0;
 };
 
 const char *arg(int argc, char **argv, const char *name, const char *fallback) {
@@ -165,12 +204,28 @@ const char *arg(int argc, char **argv, const char *name, const char *fallback) {
 } // namespace
 
 int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv); // the line's Qt objects want one
     const std::string simPath = arg(argc, argv, "--sim", "build/bin/cpmlink-sim");
     const char *driverPath = arg(argc, argv, "--driver", "build/lib/libcpmlink.so.1");
-    const int seconds = std::max(20, std::atoi(arg(argc, argv, "--seconds", "60")));
     const std::string seed = arg(argc, argv, "--seed", "20261230");
-    const int faultSeconds = seconds - 10; // then ten quiet seconds
-    const int warmUpSeconds = std::min(10, faultSeconds / 3);
+    const bool overTcp = std::strcmp(arg(argc, argv, "--line", "pty"), "tcp") == 0;
+    const int outageCount = std::max(0, std::atoi(arg(argc, argv, "--outages", "3")));
+    const int asked = std::atoi(arg(argc, argv, "--seconds", "60"));
+    const int seconds = std::max(asked, shortestRun(outageCount));
+    const int faultSeconds = seconds - kQuietSeconds; // then ten quiet seconds
+    const int warmUpSeconds = warmUpFor(faultSeconds);
+    const OutagePlan outages = planOutages(outageCount, faultSeconds);
+    if (seconds != asked)
+        std::printf("soak: %d s asked, %d s run: the shortest run that holds %d outages\n", asked,
+                    seconds, outageCount);
+    if (outages.count > 0) {
+        std::printf("soak: the line goes away %d times for %d s (5 to 20 s, scaled to the run), at",
+                    outages.count, outages.seconds);
+        for (int t : outages.starts)
+            std::printf(" %d s", t);
+        std::printf(", the simulator stopped and started again on its %s\n",
+                    overTcp ? "TCP port" : "stable path");
+    }
 
     host::DriverLibrary library;
     const QString loadError = library.load(QString::fromLocal8Bit(driverPath));
@@ -179,21 +234,52 @@ int main(int argc, char **argv) {
         return 2;
     }
     const host::DriverApi &drv = library.api();
-    Simulator sim;
+    QTemporaryDir linkDir;
+    const std::string link = linkDir.filePath(QStringLiteral("line")).toStdString();
     const std::string dump =
         "DM:" + std::to_string(kFirstWord) + ":" + std::to_string(kWriters * kWordsPerWriter);
-    if (!sim.start(simPath, {"--pty", "--units", "0,1", "--no-live", "--seed", seed, "--drop",
-                             "10", "--bad-fcs", "5", "--truncate", "2", "--delay", "10",
-                             "--delay-ms", "60", "--faults-for-seconds",
-                             std::to_string(faultSeconds), "--dump-at-exit", dump})) {
+    const auto start = Clock::now();
+    // The faults end at the same moment of the run, however often the simulator restarts.
+    auto simArguments = [&](const std::string &where) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        std::vector<std::string> a = {"--units", "0,1",     "--no-live", "--seed",     seed,
+                                      "--drop",  "10",      "--bad-fcs", "5",          "--truncate",
+                                      "2",       "--delay", "10",        "--delay-ms", "60"};
+        const std::string faultsFor = std::to_string(std::max(0.0, faultSeconds - elapsed));
+        // A simulator left behind by a killed soak ends by itself.
+        const std::string lifetime = std::to_string(seconds + 60);
+        a.insert(a.end(), {"--faults-for-seconds", faultsFor, "--dump-at-exit", dump, "--seconds",
+                           lifetime});
+        if (overTcp) {
+            a.insert(a.end(), {"--tcp-listen", where});
+        } else {
+            a.insert(a.end(), {"--pty", "--link", where});
+        }
+        return a;
+    };
+    Simulator sim;
+    if (!sim.start(simPath, simArguments(overTcp ? "127.0.0.1:0" : link))) {
         std::fprintf(stderr, "soak: could not start %s\n", simPath.c_str());
         return 2;
     }
-    const int fd = openLine(sim.pty);
-    if (fd < 0) {
-        std::perror(sim.pty.c_str());
-        return 2;
+    // A restart takes the same place: the path of the link, or the port the first start got.
+    const std::string where = overTcp ? sim.first : link;
+    std::unique_ptr<host::Transport> transport;
+    if (overTcp) {
+        QString why;
+        const auto target = host::parseTcpTarget(QString::fromStdString(where), &why);
+        if (!target) {
+            std::fprintf(stderr, "soak: %s\n", qPrintable(why));
+            return 2;
+        }
+        transport = std::make_unique<host::TcpLine>(*target, 2000);
+    } else {
+        host::PortSettings port;
+        port.name = QString::fromStdString(link);
+        port.framingOptional = true;
+        transport = std::make_unique<host::SerialLine>(port);
     }
+    host::LineKeeper keeper(std::move(transport));
 
     static ComInfo info{};
     info.blockSize = 29;
@@ -216,22 +302,58 @@ int main(int argc, char **argv) {
     Shared shared;
     Counters counters;
     std::atomic<bool> writing{true}, running{true};
-    const auto start = Clock::now();
+    std::atomic<bool> lineOpened{false};
+    std::atomic<int64_t> linesDownMs{0}, longestDownMs{0}, outagesSeen{0};
+    auto msSinceStart = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
 
-    // The communication loop, as a panel runtime runs it.
-    std::thread line([&] {
+    // The communication loop, as a panel runtime runs it. A QThread: the line's Qt objects
+    // want an event dispatcher in the thread that uses them.
+    std::unique_ptr<QThread> line(QThread::create([&] {
+        const QString openError = keeper.open();
+        if (!openError.isEmpty()) {
+            std::fprintf(stderr, "soak: %s\n", qPrintable(openError));
+            return;
+        }
+        lineOpened = true;
+        // The frame on the line when it failed goes out again once it is back.
+        bool holding = false;
+        QByteArray frame;
+        int replyLength = 0;
         while (running) {
-            SendFrame *f = drv.ComCommunication();
-            if (!f) {
-                std::this_thread::sleep_for(2ms);
+            if (!keeper.up()) {
+                if (!keeper.reopenIfDue(msSinceStart())) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(
+                        std::clamp<int64_t>(keeper.msUntilReopen(msSinceStart()), 1, 100)));
+                    continue;
+                }
+                const int64_t down = msSinceStart() - keeper.downSinceMs();
+                longestDownMs = std::max<int64_t>(longestDownMs, down);
+                linesDownMs = keeper.downMs(msSinceStart());
+            }
+            if (!holding) {
+                SendFrame *f = drv.ComCommunication();
+                if (!f) {
+                    std::this_thread::sleep_for(2ms);
+                    continue;
+                }
+                frame = f->frame;
+                replyLength = f->replyLength;
+            } else {
+                ++counters.resent;
+            }
+            holding = false;
+            counters.bytesOut += frame.size();
+            counters.modeChanges += frame.mid(3, 2) == "SC";
+            const host::LineReply got =
+                keeper.exchange(frame, replyLength, kReplyTimeoutMs, msSinceStart());
+            if (!got.error.isEmpty()) {
+                holding = true;
+                outagesSeen = keeper.outages();
                 continue;
             }
-            tcflush(fd, TCIFLUSH);
-            if (write(fd, f->frame.constData(), f->frame.size()) != f->frame.size())
-                break;
-            counters.bytesOut += f->frame.size();
-            counters.modeChanges += f->frame.mid(3, 2) == "SC";
-            QByteArray reply = collect(fd, f->replyLength);
+            QByteArray reply = got.bytes;
             counters.bytesIn += reply.size();
             const ComResult *r = drv.DataCom(&reply, reply.size());
             ++counters.exchanges;
@@ -252,7 +374,10 @@ int main(int argc, char **argv) {
                 ++counters.writesDone;
             }
         }
-    });
+        if (!keeper.up())
+            linesDownMs = keeper.downMs(msSinceStart());
+    }));
+    line->start();
 
     std::vector<std::thread> writers;
     std::atomic<uint64_t> hostWrites{0}, readBacks{0};
@@ -277,6 +402,7 @@ int main(int argc, char **argv) {
                     w.written = true;
                     w.value = value;
                     w.giveUpsAtWrite = shared.giveUps[unit];
+                    w.restartsAtWrite = shared.restarts;
                 }
                 drv.SetRegisterData(&aux, 10, &addr, unit, &bytes, 1, static_cast<int>(seq), k);
                 ++hostWrites;
@@ -288,22 +414,38 @@ int main(int argc, char **argv) {
         });
     }
 
-    std::this_thread::sleep_for(std::chrono::seconds(warmUpSeconds));
+    auto sleepUntil = [&](double secondsIntoRun) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(secondsIntoRun)));
+    };
+    sleepUntil(warmUpSeconds);
     const long rssWarm = residentKiB();
-    std::this_thread::sleep_for(std::chrono::seconds(faultSeconds - warmUpSeconds));
+    bool restartFailed = false;
+    for (int t : outages.starts) {
+        sleepUntil(t);
+        sim.stop();
+        sleepUntil(t + outages.seconds);
+        if (!sim.start(simPath, simArguments(where))) {
+            std::fprintf(stderr, "soak: could not start %s again\n", simPath.c_str());
+            restartFailed = true;
+            break;
+        }
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        ++shared.restarts;
+    }
+    sleepUntil(faultSeconds);
     const long rssEnd = residentKiB();
     writing = false;
     for (std::thread &t : writers)
         t.join();
     // Quiet line: the queued writes go out, then a few full read cycles.
-    std::this_thread::sleep_for(std::chrono::seconds(seconds - faultSeconds));
+    sleepUntil(seconds);
     running = false;
-    line.join();
-    close(fd);
+    line->wait();
     const auto words = sim.stop();
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
-    uint64_t checked = 0, held = 0, reported = 0, lost = 0;
+    uint64_t checked = 0, held = 0, reported = 0, lost = 0, beforeRestart = 0;
     {
         std::lock_guard<std::mutex> lock(shared.mutex);
         for (const auto &[key, state] : shared.words) {
@@ -315,6 +457,8 @@ int main(int argc, char **argv) {
                 ++held;
             } else if (shared.giveUps[key.first] > state.giveUpsAtWrite) {
                 ++reported;
+            } else if (state.restartsAtWrite < shared.restarts) {
+                ++beforeRestart; // went with the simulator's memory
             } else {
                 ++lost;
                 std::fprintf(stderr, "soak: unit %d DM%d holds %04X, last written %04X\n",
@@ -336,12 +480,21 @@ int main(int argc, char **argv) {
                 static_cast<unsigned long long>(readBacks.load()),
                 static_cast<unsigned long long>(counters.bytesOut),
                 static_cast<unsigned long long>(counters.bytesIn));
-    std::printf("soak: values checked %llu, held %llu, reported given up %llu, lost %llu\n",
+    std::printf("soak: line outages %lld of %d planned, down %.1f s in all, %.1f s at the "
+                "longest; %llu frames sent again after an outage\n",
+                static_cast<long long>(outagesSeen.load()), outages.count,
+                linesDownMs.load() / 1000.0, longestDownMs.load() / 1000.0,
+                static_cast<unsigned long long>(counters.resent));
+    std::printf("soak: values checked %llu, held %llu, reported given up %llu, last written "
+                "before a restart %llu, lost %llu\n",
                 static_cast<unsigned long long>(checked), static_cast<unsigned long long>(held),
-                static_cast<unsigned long long>(reported), static_cast<unsigned long long>(lost));
+                static_cast<unsigned long long>(reported),
+                static_cast<unsigned long long>(beforeRestart),
+                static_cast<unsigned long long>(lost));
     std::printf("soak: resident memory %ld KiB after warm-up, %ld KiB at the end of the faults%s\n",
                 rssWarm, rssEnd, rssGrew ? " (grew)" : "");
-    const bool ok = lost == 0 && !rssGrew && checked > 0 && words.size() > 0;
+    const bool ok = lost == 0 && !rssGrew && checked > 0 && words.size() > 0 && lineOpened &&
+                    !restartFailed && outagesSeen == outages.count;
     std::printf("soak: %s\n", ok ? "1 passed, 0 failed" : "0 passed, 1 failed");
     return ok ? 0 : 1;
 }

@@ -16,17 +16,33 @@ QString joinedValues(const ShownVariable &v, const QString &separator) {
     return parts.join(separator);
 }
 
-QString stateMark(Freshness state) {
+QString why(Freshness state) {
     switch (state) {
     case Freshness::Never:
     case Freshness::Ok:
         return {};
     case Freshness::Failed:
-        return QStringLiteral(" (stale: read failed)");
+        return QStringLiteral("read failed");
     case Freshness::Parked:
-        return QStringLiteral(" (stale: unit parked)");
+        return QStringLiteral("unit parked");
+    case Freshness::LineDown:
+        return QStringLiteral("line down");
     }
     return {};
+}
+
+bool stale(const ShownVariable &v) {
+    return v.state != Freshness::Ok && v.state != Freshness::Never;
+}
+
+QString stateMark(const ShownVariable &v) {
+    if (!stale(v)) {
+        return {};
+    }
+    if (v.ageS < 0) {
+        return QStringLiteral(" (stale: %1)").arg(why(v.state));
+    }
+    return QStringLiteral(" (stale: %1, %2 s old)").arg(why(v.state)).arg(v.ageS, 0, 'f', 1);
 }
 
 } // namespace
@@ -36,9 +52,9 @@ QString valueText(const ShownVariable &v) {
         return QStringLiteral("--");
     }
     if (v.values.isEmpty()) {
-        return QStringLiteral("--") + stateMark(v.state);
+        return QStringLiteral("--") + stateMark(v);
     }
-    return joinedValues(v, QStringLiteral(" ")) + stateMark(v.state);
+    return joinedValues(v, QStringLiteral(" ")) + stateMark(v);
 }
 
 QStringList renderTable(const QString &heading, const QList<ShownVariable> &vars) {
@@ -68,8 +84,11 @@ QString renderLine(double seconds, qint64 cycle, const QList<ShownVariable> &var
         } else {
             value = joinedValues(v, QStringLiteral(","));
         }
-        if (v.state == Freshness::Failed || v.state == Freshness::Parked) {
+        if (stale(v)) {
             value += QLatin1Char('!');
+            if (v.ageS >= 0 && !v.values.isEmpty()) {
+                value += QStringLiteral("%1s").arg(v.ageS, 0, 'f', 1);
+            }
         }
         line += QStringLiteral(" %1=%2").arg(v.label, value);
     }
@@ -93,11 +112,15 @@ QJsonValue valueJson(const ShownVariable &v) {
 QJsonObject renderJson(const QString &event, double seconds, qint64 cycle,
                        const QList<ShownVariable> &vars) {
     QJsonObject values;
-    QJsonArray stale;
+    QJsonArray staleLabels;
+    QJsonObject ages;
     for (const ShownVariable &v : vars) {
         values[v.label] = valueJson(v);
         if (v.state != Freshness::Ok) {
-            stale.append(v.label);
+            staleLabels.append(v.label);
+            if (v.ageS >= 0 && stale(v)) {
+                ages[v.label] = v.ageS;
+            }
         }
     }
     QJsonObject o;
@@ -105,7 +128,10 @@ QJsonObject renderJson(const QString &event, double seconds, qint64 cycle,
     o[QStringLiteral("t")] = seconds;
     o[QStringLiteral("cycle")] = double(cycle);
     o[QStringLiteral("values")] = values;
-    o[QStringLiteral("stale")] = stale;
+    o[QStringLiteral("stale")] = staleLabels;
+    if (!ages.isEmpty()) {
+        o[QStringLiteral("age_s")] = ages;
+    }
     return o;
 }
 

@@ -164,16 +164,24 @@ QMap<int, UnitState> LinkWorker::units() const {
 LineStats LinkWorker::stats() const {
     QMutexLocker lock(&mutex_);
     LineStats s = stats_;
-    // The line's share is of the time it was open, not of the host's start-up.
+    const qint64 endUs = closedUs_ >= 0 ? closedUs_ : clock_.nsecsElapsed() / 1000;
+    const qint64 downMs = line_.downMs + (line_.up ? 0 : endUs / 1000 - line_.downSinceMs);
+    s.setOutages(line_.outages, downMs);
+    // The line's share is of the time it was open: not of the host's start-up, nor of the
+    // time it was down.
     if (openedUs_ >= 0) {
-        s.setElapsed((closedUs_ >= 0 ? closedUs_ : clock_.nsecsElapsed() / 1000) - openedUs_);
+        s.setElapsed(std::max<qint64>(0, endUs - openedUs_ - downMs * 1000));
     }
     return s;
 }
 
-QString LinkWorker::lineError() const {
+LineState LinkWorker::lineState() const {
     QMutexLocker lock(&mutex_);
-    return lineError_;
+    LineState l = line_;
+    if (!l.up) {
+        l.downMs += clock_.elapsed() - l.downSinceMs;
+    }
+    return l;
 }
 
 qint64 LinkWorker::exchanges() const {
@@ -198,13 +206,52 @@ void LinkWorker::idle(int ms) {
     }
 }
 
+std::unique_ptr<Transport> LinkWorker::makeTransport() const {
+    if (!config_.tcp.host.isEmpty()) {
+        return std::make_unique<TcpLine>(config_.tcp, config_.timeoutMs);
+    }
+    return std::make_unique<SerialLine>(config_.port);
+}
+
+void LinkWorker::publishLine(const LineKeeper &line) {
+    QMutexLocker lock(&mutex_);
+    line_.up = line.up();
+    line_.name = line.name();
+    line_.reason = line.up() ? QString() : line.downReason();
+    line_.lastOpenError = line.lastOpenError();
+    line_.downSinceMs = line.downSinceMs();
+    line_.outages = line.outages();
+    // Without the outage going on: lineState() and stats() add it up to their own moment.
+    line_.downMs = line.downMs(line.downSinceMs());
+}
+
+void LinkWorker::markOnLine(bool failed) {
+    if (!failed && !markedOnLine_) {
+        return;
+    }
+    markedOnLine_ = failed;
+    QMutexLocker lock(&mutex_);
+    for (PendingOp &op : ops_) {
+        op.onLineAtFailure = failed && !op.resolved && op.requestId == heldRequest_.requestId &&
+                             op.requestSub == heldRequest_.requestSub &&
+                             (op.kind == OpKind::Write) == (heldRequest_.direction == 1);
+    }
+}
+
 void LinkWorker::run() {
-    SerialLine line;
-    openError_ = line.open(config_.port);
+    LineKeeper line(makeTransport());
+    openError_ = line.open();
+    publishLine(line);
     opened_.release();
     if (!openError_.isEmpty()) {
         return;
     }
+    // The frame that was on the line when the line failed. The driver still waits for its
+    // reply: it goes out again, first, once the line is back, so an outage by itself drops no
+    // request. Sending it twice is harmless, as with any retry: the same words move again.
+    bool holding = false;
+    QByteArray heldFrame;
+    int heldReplyLength = 0;
     cycleStartUs_ = clock_.nsecsElapsed() / 1000;
     {
         QMutexLocker lock(&mutex_);
@@ -214,34 +261,63 @@ void LinkWorker::run() {
         rebuildReadList(); // the same list again, to learn how many reads make a cycle
     }
     while (!stop_.load()) {
-        maybeRebuild();
+        // Typed requests are taken while the line is down too: they wait in the driver's queues
+        // like every other request, and those for a parked unit fail at once.
         takeSubmitted();
+        if (!line.up()) {
+            const QString before = line.lastOpenError();
+            if (!line.reopenIfDue(clock_.elapsed())) {
+                if (line.lastOpenError() != before) {
+                    trace([&] { return traceNoteLine(clock_.elapsed(), line.lastOpenError()); });
+                    publishLine(line);
+                }
+                idle(int(qBound<qint64>(1, line.msUntilReopen(clock_.elapsed()), 200)));
+                continue;
+            }
+            trace([&] {
+                return traceNoteLine(clock_.elapsed(),
+                                     QStringLiteral("the line is back: %1").arg(line.name()));
+            });
+            publishLine(line);
+            // The outage is no part of a read cycle's time.
+            cycleStartUs_ = clock_.nsecsElapsed() / 1000;
+            emit lineChanged();
+        }
+        maybeRebuild();
         if (config_.exchangeLimit > 0 && exchanges() >= config_.exchangeLimit) {
             idle(kIdleMs);
             continue;
         }
         // Between two paced cycles the driver is asked for a frame only when the operator's
         // work waits: it serves writes and one-shot reads before cyclic reads, so that work
-        // goes out at once and the cyclic reads stay for the next cycle.
-        if (!scan_.cyclicAllowed(clock_.elapsed()) && !operatorWorkWaiting()) {
+        // goes out at once and the cyclic reads stay for the next cycle. A frame held over an
+        // outage goes out first in any case.
+        if (!holding && !scan_.cyclicAllowed(clock_.elapsed()) && !operatorWorkWaiting()) {
             const qint64 wait = scan_.waitMs(clock_.elapsed());
             idle(int(qBound<qint64>(1, wait > 0 ? wait : kIdleMs, kIdleMs * 100)));
             continue;
         }
-        SendFrame *next = api_.ComCommunication();
-        if (!notices_.isEmpty()) {
-            // A request retired without being sent can be reported from ComCommunication.
-            QMutexLocker lock(&mutex_);
-            takeNotices(-1);
+        if (!holding) {
+            SendFrame *next = api_.ComCommunication();
+            if (!notices_.isEmpty()) {
+                // A request retired without being sent can be reported from ComCommunication.
+                QMutexLocker lock(&mutex_);
+                takeNotices(-1);
+            }
+            if (next == nullptr) {
+                checkCycle(false);
+                idle(kIdleMs);
+                continue;
+            }
+            // The record stays valid until DataCom; keep what is needed of it.
+            heldFrame = next->frame;
+            heldReplyLength = next->replyLength;
+            heldRequest_ = {next->request.direction, next->request.requestId,
+                            next->request.requestSub};
         }
-        if (next == nullptr) {
-            checkCycle(false);
-            idle(kIdleMs);
-            continue;
-        }
-        // The record stays valid until DataCom; keep what is needed of it.
-        const QByteArray frame = next->frame;
-        const int replyLength = next->replyLength;
+        holding = false;
+        const QByteArray frame = heldFrame;
+        const int replyLength = heldReplyLength;
         // A parked unit whose park has ended gets one try at its mode change: if it still does
         // not answer, it is parked again after one time-out instead of a full round of retries.
         const bool probe = hostLinkHeader(frame) == "SC" && info_->retryCount == 0 &&
@@ -249,12 +325,21 @@ void LinkWorker::run() {
         const int retryLimit = probe ? 0 : info_->retryLimit;
         const int hostRetryLimit = info_->retryLimit;
         trace([&] { return traceFrameLine(clock_.elapsed(), true, frame); });
-        LineReply reply = line.exchange(frame, replyLength, config_.timeoutMs);
+        LineReply reply = line.exchange(frame, replyLength, config_.timeoutMs, clock_.elapsed());
         if (!reply.error.isEmpty()) {
-            QMutexLocker lock(&mutex_);
-            lineError_ = reply.error;
-            break;
+            holding = true;
+            trace([&] {
+                return traceNoteLine(clock_.elapsed(),
+                                     QStringLiteral("the line is down: %1; the frame goes out "
+                                                    "again when it is back")
+                                         .arg(reply.error));
+            });
+            markOnLine(true);
+            publishLine(line);
+            emit lineChanged();
+            continue;
         }
+        markOnLine(false);
         if (reply.foreignFrames > 0) {
             trace([&] {
                 return traceNoteLine(clock_.elapsed(),
@@ -433,6 +518,9 @@ void LinkWorker::retireRead(const ComResult &result, bool ok, int code) {
             health_[i].state = ok ? Freshness::Ok : Freshness::Failed;
             health_[i].lastCode = code;
             health_[i].everOk = health_[i].everOk || ok;
+            if (ok) {
+                health_[i].lastOkMs = clock_.elapsed();
+            }
         }
     }
 }

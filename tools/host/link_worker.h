@@ -7,11 +7,13 @@
 #include "address.h"
 #include "display.h"
 #include "driver_loader.h"
+#include "line_keeper.h"
 #include "park_policy.h"
 #include "read_span.h"
 #include "scan_clock.h"
 #include "serial_line.h"
 #include "stats.h"
+#include "tcp_line.h"
 
 #include <cpmlink/records.h>
 
@@ -36,8 +38,9 @@ struct WatchVar {
 
 struct VarHealth {
     Freshness state = Freshness::Never;
-    int lastCode = -1;   // result code of the last read that covered it
-    bool everOk = false; // some read of it has succeeded
+    int lastCode = -1;    // result code of the last read that covered it
+    bool everOk = false;  // some read of it has succeeded
+    qint64 lastOkMs = -1; // clock time of its last good read
 };
 
 enum class OpKind { OnceRead, Write };
@@ -52,6 +55,19 @@ struct PendingOp {
     bool resolved = false;
     bool ok = false;
     QString reason; // why it failed
+    // Its frame was on the line when the line failed: the unit may have taken it.
+    bool onLineAtFailure = false;
+};
+
+// The line as the communication thread last saw it.
+struct LineState {
+    bool up = true;
+    QString name;          // the device path, or "tcp HOST:PORT"
+    QString reason;        // while down: the failure that took it down
+    QString lastOpenError; // while down: why the last reopen failed
+    qint64 downSinceMs = 0;
+    int outages = 0;
+    qint64 downMs = 0; // the outages so far, the current one included
 };
 
 struct UnitState {
@@ -65,6 +81,7 @@ struct UnitState {
 
 struct WorkerConfig {
     PortSettings port;
+    TcpTarget tcp; // a host name: the line is this TCP connection, not `port`
     int timeoutMs = 1000;
     int gapMs = 0;
     bool trace = false;
@@ -107,7 +124,7 @@ public:
     QList<PendingOp> ops() const;
     QMap<int, UnitState> units() const;
     LineStats stats() const;
-    QString lineError() const;
+    LineState lineState() const;
     qint64 exchanges() const;
 
     // The driver's notification, reached through the plain C callback.
@@ -116,6 +133,7 @@ public:
 signals:
     void cycleCompleted(qint64 cycles);
     void progressed();
+    void lineChanged(); // the line went down or came back
 
 protected:
     void run() override;
@@ -157,6 +175,11 @@ private:
     }
     void writeTrace(const QString &line);
     void idle(int ms);
+    std::unique_ptr<Transport> makeTransport() const;
+    void publishLine(const LineKeeper &line);
+    // Marks the operator's request whose frame was on the line when the line failed, or clears
+    // the mark once a frame has gone through again.
+    void markOnLine(bool failed);
 
     const DriverApi api_;
     ComInfo *const info_;
@@ -172,8 +195,8 @@ private:
     QList<PendingOp> ops_;
     QMap<int, UnitState> units_;
     LineStats stats_;
-    QString lineError_;
     QList<Submitted> submitted_; // requests of the operator not yet taken
+    LineState line_;
 
     ParkPolicy park_;            // communication thread only
     ScanClock scan_;             // communication thread only
@@ -182,6 +205,13 @@ private:
     qint64 openedUs_ = -1;       // when the line was opened and closed, on clock_; -1: not
     qint64 closedUs_ = -1;       // yet (mutex_)
     bool rebuildWanted_ = false; // communication thread only
+    struct HeldRequest {
+        int direction = 0;
+        int requestId = 0;
+        int requestSub = 0;
+    };
+    HeldRequest heldRequest_;   // communication thread only: the request of the frame sent
+    bool markedOnLine_ = false; // communication thread only
 
     QMutex wakeMutex_;
     QWaitCondition wakeCondition_;

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "tcp_line.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QSettings>
@@ -19,7 +21,11 @@ struct OptionDef {
 };
 
 const OptionDef kOptions[] = {
-    {"port", "line", "DEVICE", "Serial device (e.g. /dev/ttyUSB0); without it the simulator runs."},
+    {"port", "line", "DEVICE",
+     "Serial device (e.g. /dev/ttyUSB0); without it (and without --tcp) the simulator runs."},
+    {"tcp", "line", "HOST:PORT",
+     "A serial device server's raw TCP port instead of a serial device ([IPv6]:PORT for an "
+     "IPv6 address)."},
     {"simulate", "simulator", nullptr, "Talk to a cpmlink-sim started on a pty (the default)."},
     {"baud", "line", "RATE", "Bit rate (default 9600)."},
     {"data-bits", "line", "N", "Data bits 5-8 (default 7)."},
@@ -67,6 +73,9 @@ const OptionDef kOptions[] = {
     {"scan-ms", "run", "MS",
      "A full read cycle starts at most every MS ms; writes and "
      "one-shot reads still go out at once (default 0: back to back)."},
+    {"line-wait", "run", "S",
+     "read, write: how long a line that went down is waited for before the requests not "
+     "ended are reported as failed (default 10). watch and status wait as long as they run."},
     {"verify", "run", nullptr, "write: read every written range back and compare."},
     {"config", nullptr, "FILE",
      "INI file with [line] [driver] [simulator] [output] [run] "
@@ -245,12 +254,22 @@ OptionsResult parseHostOptions(const QStringList &arguments) {
     if (const auto v = r.text("port")) {
         o.port = *v;
     }
+    if (const auto v = r.text("tcp")) {
+        QString why;
+        if (!parseTcpTarget(*v, &why)) {
+            r.fail(QStringLiteral("--tcp %1").arg(why));
+        }
+        o.tcp = *v;
+    }
     bool simulate = false;
     r.flag("simulate", simulate);
     if (simulate && !o.port.isEmpty()) {
         r.fail(QStringLiteral("--simulate and --port exclude each other"));
     }
-    o.simulate = o.port.isEmpty();
+    if (!o.tcp.isEmpty() && (simulate || !o.port.isEmpty())) {
+        r.fail(QStringLiteral("--tcp excludes --port and --simulate"));
+    }
+    o.simulate = o.port.isEmpty() && o.tcp.isEmpty();
     r.integer("baud", o.baud, 50, 4000000);
     r.integer("data-bits", o.dataBits, 5, 8);
     if (const auto v = r.text("parity")) {
@@ -315,6 +334,7 @@ OptionsResult parseHostOptions(const QStringList &arguments) {
     }
     r.number("park-seconds", o.parkSeconds);
     r.integer("scan-ms", o.scanMs, 0, 3600000);
+    r.number("line-wait", o.lineWaitSeconds);
     r.flag("verify", o.verify);
 
     QStringList positional = parser.positionalArguments();

@@ -17,8 +17,9 @@ struct HostOptions {
     QString command;      // watch, read, write or status
     QStringList operands; // addresses, assignments or unit numbers
 
-    // The line. No port means the built-in simulator.
+    // The line. No port and no TCP address mean the built-in simulator.
     QString port;
+    QString tcp; // HOST:PORT of a serial device server (raw TCP)
     bool simulate = true;
     int baud = 9600;
     int dataBits = 7;
@@ -48,7 +49,8 @@ struct HostOptions {
     double seconds = 0; // 0: no time bound
     qint64 cycles = 0;  // 0: no cycle bound
     double parkSeconds = 10;
-    int scanMs = 0; // a full read cycle starts at most this often; 0: back to back
+    int scanMs = 0;              // a full read cycle starts at most this often; 0: back to back
+    double lineWaitSeconds = 10; // read, write: how long a line that went down is waited for
     bool verify = false;
 };
 

@@ -1,9 +1,6 @@
 #include "serial_line.h"
 
 #include <QFileInfo>
-
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QSerialPort>
 
 namespace host {
@@ -26,25 +23,13 @@ QSerialPort::Parity qtParity(Parity p) {
     return QSerialPort::EvenParity;
 }
 
-bool endsFrame(const QByteArray &bytes) {
-    return bytes.endsWith("*\r");
-}
-
-// A whole Host Link reply from another unit, or to another command (a late answer to an
-// earlier frame), is not this command's reply.
-bool answersAnother(const QByteArray &command, const QByteArray &reply) {
-    if (command.size() < 5 || command[0] != '@' || reply.size() < 5 || reply[0] != '@') {
-        return false;
-    }
-    return reply.mid(1, 4) != command.mid(1, 4) && !reply.mid(3, 2).startsWith("IC");
-}
-
 } // namespace
 
-SerialLine::SerialLine() = default;
+SerialLine::SerialLine(const PortSettings &settings) : settings_(settings) {}
 SerialLine::~SerialLine() = default;
 
-QString SerialLine::open(const PortSettings &s) {
+QString SerialLine::open() {
+    const PortSettings &s = settings_;
     port_ = std::make_unique<QSerialPort>();
     port_->setPortName(s.name);
     if (!port_->open(QIODevice::ReadWrite)) {
@@ -69,72 +54,45 @@ QString SerialLine::open(const PortSettings &s) {
     return {};
 }
 
-LineReply SerialLine::exchange(const QByteArray &frame, int replyLength, int timeoutMs) {
-    LineReply r;
-    QSerialPort &port = *port_;
-    port.clearError();
-    port.clear(QSerialPort::Input);
-    port.readAll();
+void SerialLine::close() {
+    port_.reset();
+}
 
-    const QDeadlineTimer deadline(timeoutMs);
-    port.write(frame);
-    while (port.bytesToWrite() > 0) {
-        if (!port.waitForBytesWritten(int(qMax<qint64>(deadline.remainingTime(), 1)))) {
-            if (port.error() != QSerialPort::TimeoutError && port.error() != QSerialPort::NoError) {
-                r.error = port.errorString();
-                return r;
-            }
-            break;
-        }
+QIODevice *SerialLine::device() {
+    return port_.get();
+}
+
+void SerialLine::flushInput() {
+    port_->clearError();
+    port_->clear(QSerialPort::Input);
+    port_->readAll();
+}
+
+QString SerialLine::failure() const {
+    if (!port_->isOpen()) {
+        return QStringLiteral("%1 was closed").arg(settings_.name);
     }
-    QElapsedTimer sinceSent;
-    sinceSent.start();
-    if (replyLength == 0) {
-        r.complete = true;
-        return r;
+    // Qt's text for these carries whatever errno held when it was made; say what happened.
+    QString what;
+    switch (port_->error()) {
+    case QSerialPort::NoError:
+    case QSerialPort::TimeoutError:
+    // Noise on a working line spoils a reply, not the port.
+    case QSerialPort::ParityError:
+    case QSerialPort::FramingError:
+    case QSerialPort::BreakConditionError:
+        return {};
+    case QSerialPort::ResourceError:
+        what = QStringLiteral("the device failed or went away");
+        break;
+    case QSerialPort::DeviceNotFoundError:
+        what = QStringLiteral("the device is gone");
+        break;
+    default:
+        what = port_->errorString();
+        break;
     }
-    // The reply's own time-out starts when the frame has left.
-    const QDeadlineTimer replyDeadline(timeoutMs);
-    auto done = [&] {
-        return (replyLength > 0 && r.bytes.size() >= replyLength) || endsFrame(r.bytes);
-    };
-    while (!done()) {
-        if (port.bytesAvailable() == 0) {
-            const qint64 left = replyDeadline.remainingTime();
-            if (left <= 0 || !port.waitForReadyRead(int(left))) {
-                if (port.error() != QSerialPort::TimeoutError &&
-                    port.error() != QSerialPort::NoError) {
-                    r.error = port.errorString();
-                }
-                break;
-            }
-        }
-        const QByteArray more = port.readAll();
-        if (!more.isEmpty()) {
-            r.bytes += more;
-            r.replyUs = sinceSent.nsecsElapsed() / 1000;
-        }
-        // The tail of a reply that came late holds no "@": everything before the first one is
-        // not part of this command's reply.
-        if (frame.startsWith('@')) {
-            const int at = r.bytes.indexOf('@');
-            r.bytes.remove(0, at < 0 ? r.bytes.size() : at);
-        }
-        // Drop leading frames that answer something else and go on waiting for this one.
-        for (int end = r.bytes.indexOf("*\r"); end >= 0; end = r.bytes.indexOf("*\r")) {
-            const QByteArray head = r.bytes.left(end + 2);
-            if (!answersAnother(frame, head)) {
-                break;
-            }
-            r.bytes.remove(0, head.size());
-            ++r.foreignFrames;
-        }
-    }
-    r.complete = done();
-    if (replyLength > 0 && r.bytes.size() > replyLength) {
-        r.bytes.truncate(replyLength);
-    }
-    return r;
+    return QStringLiteral("%1: %2").arg(settings_.name, what);
 }
 
 } // namespace host

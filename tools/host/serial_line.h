@@ -4,8 +4,8 @@
 #define CPMLINK_HOST_SERIAL_LINE_H
 
 #include "options.h"
+#include "transport.h"
 
-#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -25,33 +25,23 @@ struct PortSettings {
     bool framingOptional = false;
 };
 
-struct LineReply {
-    QByteArray bytes;      // what arrived, at most the expected length
-    bool complete = false; // the expected length, or a frame end ("*" CR), arrived in time
-    qint64 replyUs = -1;   // from the end of sending to the last byte; -1 when nothing came
-    QString error;         // the port failed (not a time-out)
-    int foreignFrames = 0; // whole replies of another unit or command, dropped
-};
-
-class SerialLine {
+class SerialLine : public Transport {
 public:
-    SerialLine();
-    ~SerialLine();
-    SerialLine(const SerialLine &) = delete;
-    SerialLine &operator=(const SerialLine &) = delete;
+    explicit SerialLine(const PortSettings &settings);
+    ~SerialLine() override;
 
-    // Opens and sets up the port; an error text on failure. Call from the thread that uses it.
-    QString open(const PortSettings &settings);
+    // Opens and sets up the port. A path that is a symlink (a udev name) is followed afresh.
+    QString open() override;
+    void close() override;
+    QString name() const override { return settings_.name; }
 
-    // Sends a frame and collects its reply. Input waiting from an earlier exchange is thrown
-    // away first, so that a late reply is never taken for this one. Collecting ends with
-    // `replyLength` bytes, with an earlier frame end (a short error reply), or at the time-out.
-    // A `replyLength` of 0 expects nothing; -1 takes whatever ends with a frame end. A whole
-    // Host Link reply whose unit number or header code differs from the command's (a late
-    // answer to an earlier command) is dropped and collecting goes on.
-    LineReply exchange(const QByteArray &frame, int replyLength, int timeoutMs);
+protected:
+    QIODevice *device() override;
+    void flushInput() override;
+    QString failure() const override;
 
 private:
+    const PortSettings settings_;
     std::unique_ptr<QSerialPort> port_;
 };
 

@@ -236,6 +236,10 @@ int Session::openLine() {
     WorkerConfig config;
     config.port = {portName,        options_.baud,     options_.dataBits,
                    options_.parity, options_.stopBits, options_.simulate};
+    if (!options_.tcp.isEmpty()) {
+        QString unused;
+        config.tcp = *parseTcpTarget(options_.tcp, &unused); // checked with the options
+    }
     config.timeoutMs = options_.timeoutMs;
     config.gapMs = options_.gapMs;
     config.trace = options_.trace;
@@ -360,6 +364,8 @@ int Session::run() {
     std::signal(SIGTERM, onSignal);
     connect(worker_.get(), &LinkWorker::progressed, this, &Session::checkDone,
             Qt::QueuedConnection);
+    connect(worker_.get(), &LinkWorker::lineChanged, this, &Session::reportLine,
+            Qt::QueuedConnection);
     connect(
         worker_.get(), &LinkWorker::cycleCompleted, this,
         [this](qint64 cycles) {
@@ -373,7 +379,12 @@ int Session::run() {
         },
         Qt::QueuedConnection);
     connect(&ticker_, &QTimer::timeout, this, [this] {
-        if (terminal_ && clock_.elapsed() - lastRefreshMs_ >= qMax(options_.refreshMs, 500)) {
+        const qint64 sinceRefresh = clock_.elapsed() - lastRefreshMs_;
+        if (terminal_ && sinceRefresh >= qMax(options_.refreshMs, 500)) {
+            refreshWatch(false);
+        } else if (!lineUp_ && options_.command == QLatin1String("watch") &&
+                   sinceRefresh >= qMax(options_.refreshMs, 1000)) {
+            // No read cycle ends while the line is down: the stale values are shown on a clock.
             refreshWatch(false);
         }
         checkDone();
@@ -382,6 +393,7 @@ int Session::run() {
     if (options_.command == QLatin1String("watch")) {
         startInput();
     }
+    reportLine(); // the line may have gone down before the connection above was made
     checkDone();
     if (!finished_) {
         QCoreApplication::exec();
@@ -414,9 +426,10 @@ int Session::run() {
             rc = reportStatus();
         }
     }
-    if (!worker_->lineError().isEmpty()) {
-        note(QStringLiteral("cpmlink-host: the line failed: %1").arg(worker_->lineError()));
-        rc = 1;
+    if (const LineState line = worker_->lineState(); !line.up) {
+        // Said, not counted: the command's own results decide the exit status.
+        note(QStringLiteral("cpmlink-host: the line was still down at the end (%1)")
+                 .arg(line.reason));
     }
     if (!endReason_.isEmpty() && watching) {
         note(QStringLiteral("cpmlink-host: %1").arg(endReason_));
@@ -430,6 +443,9 @@ int Session::run() {
         printJson(stats.toJson());
     } else {
         note(stats.toText());
+        if (stats.outages() > 0) {
+            note(stats.outagesText());
+        }
     }
     return rc;
 }
@@ -451,10 +467,6 @@ void Session::checkDone() {
     if (g_interrupted.load()) {
         endReason_ = QStringLiteral("interrupted");
         finish(0);
-        return;
-    }
-    if (!worker_->lineError().isEmpty()) {
-        finish(1);
         return;
     }
     const double elapsed = clock_.elapsed() / 1000.0;
@@ -491,6 +503,14 @@ void Session::checkDone() {
         all = all && op.resolved;
     }
     if (!all) {
+        const LineState line = worker_->lineState();
+        if (!line.up && clock_.elapsed() - line.downSinceMs >= options_.lineWaitSeconds * 1000) {
+            endReason_ = QStringLiteral("the line is down (%1) and was not back within %2 s")
+                             .arg(line.reason)
+                             .arg(options_.lineWaitSeconds);
+            finish(0);
+            return;
+        }
         for (auto it = units.begin(); it != units.end(); ++it) {
             bool waiting = false;
             for (const PendingOp &op : ops) {
@@ -567,6 +587,12 @@ QList<ShownVariable> Session::shownVariables() const {
         if (v.state == Freshness::Failed && !everOk) {
             v.state = Freshness::Never;
         }
+        if (v.state == Freshness::Ok && !lineUp_) {
+            v.state = Freshness::LineDown;
+        }
+        if (v.state != Freshness::Ok && everOk && health[i].lastOkMs >= 0) {
+            v.ageS = (clock_.elapsed() - health[i].lastOkMs) / 1000.0;
+        }
         if (everOk) {
             v.values = readValues(addresses_[i]);
         }
@@ -592,12 +618,13 @@ void Session::refreshWatch(bool final) {
     const LineStats s = worker_->stats();
     const QString heading =
         QStringLiteral("%1  cycle %2 (%3 ms)  exchanges %4  failures %5%6")
-            .arg(options_.simulate ? QStringLiteral("simulator") : options_.port)
+            .arg(lineName())
             .arg(cyclesSeen_)
             .arg(s.lastCycleMs(), 0, 'f', 1)
             .arg(s.exchanges())
             .arg(s.failures())
-            .arg(parkedText() + (final ? QStringLiteral("  (ended)") : QString()));
+            .arg(parkedText() + (final ? QStringLiteral("  (ended)") : QString())) +
+        (lineUp_ ? QString() : QStringLiteral("  LINE DOWN, reopening"));
     const QStringList lines = renderTable(heading, vars);
     QString out;
     if (tableLines_ > 0) {
@@ -623,9 +650,70 @@ int Session::watchExitCode() const {
 
 QString Session::failureReason(const PendingOp *op) const {
     if (op == nullptr || !op->resolved) {
-        return endReason_.isEmpty() ? QStringLiteral("not ended") : endReason_;
+        QString why = endReason_.isEmpty() ? QStringLiteral("not ended") : endReason_;
+        if (op != nullptr && op->onLineAtFailure && op->kind == OpKind::Write) {
+            why += QStringLiteral("; it was being sent when the line failed: the unit may have "
+                                  "taken it");
+        }
+        return why;
     }
     return op->reason;
+}
+
+QString Session::lineName() const {
+    if (!options_.tcp.isEmpty()) {
+        return QStringLiteral("tcp %1").arg(options_.tcp);
+    }
+    return options_.simulate ? QStringLiteral("simulator") : options_.port;
+}
+
+void Session::reportLine() {
+    // Counted by outages, not by the state alone: an outage that began (and even ended) before
+    // the first report is reported all the same.
+    const LineState line = worker_->lineState();
+    const bool wentDown = lineUp_ && line.outages > outagesReported_;
+    const bool cameBack = line.up && (wentDown || !lineUp_);
+    if (!wentDown && !cameBack) {
+        return;
+    }
+    const double t = clock_.elapsed() / 1000.0;
+    auto event = [&](bool up) {
+        if (options_.json) {
+            QJsonObject o;
+            o[QStringLiteral("event")] = QStringLiteral("line");
+            o[QStringLiteral("state")] = up ? QStringLiteral("up") : QStringLiteral("down");
+            o[QStringLiteral("t")] = t;
+            o[QStringLiteral("line")] = line.name;
+            if (up) {
+                o[QStringLiteral("down_s")] = (line.downMs - downMsReported_) / 1000.0;
+            } else {
+                o[QStringLiteral("error")] = line.reason;
+            }
+            o[QStringLiteral("outages")] = line.outages;
+            printJson(o);
+        } else if (up) {
+            note(QStringLiteral("cpmlink-host: the line is back after %1 s; polling again")
+                     .arg((line.downMs - downMsReported_) / 1000.0, 0, 'f', 1));
+        } else {
+            note(QStringLiteral("cpmlink-host: the line is down: %1; opening it again after 1 s, "
+                                "then after twice as long each time, at most 30 s")
+                     .arg(line.reason));
+        }
+    };
+    if (wentDown) {
+        event(false);
+        lineUp_ = false;
+        outagesReported_ = line.outages;
+    }
+    if (cameBack) {
+        event(true);
+        lineUp_ = true;
+        downMsReported_ = line.downMs;
+    }
+    if (options_.command == QLatin1String("watch")) {
+        refreshWatch(false);
+    }
+    checkDone();
 }
 
 int Session::reportRead() {
@@ -743,6 +831,10 @@ int Session::reportStatus() {
                 why = describeResult(health[i].lastCode);
             } else {
                 why = endReason_.isEmpty() ? QStringLiteral("no answer yet") : endReason_;
+                if (endReason_.isEmpty() && !lineUp_) {
+                    why +=
+                        QStringLiteral(": the line is down (%1)").arg(worker_->lineState().reason);
+                }
             }
         }
         allOk = allOk && ok;
@@ -786,7 +878,7 @@ int Session::reportStatus() {
         printJson(o);
     } else {
         printOut(QStringLiteral("line: %1, %2 station%3, driver commFailed=%4, %5 exchanges")
-                     .arg(options_.simulate ? QStringLiteral("simulator") : options_.port)
+                     .arg(lineName())
                      .arg(multi ? QStringLiteral("multi") : QStringLiteral("single"))
                      .arg(multi ? QStringLiteral("s") : QString())
                      .arg(info_.commFailed)

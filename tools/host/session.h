@@ -75,6 +75,9 @@ private:
     int reportStatus();
     int watchExitCode() const;
     void note(const QString &text) const;
+    // The line went down or came back: an event (a JSON event under --json) and a refresh.
+    void reportLine();
+    QString lineName() const;
     int unitFor(const OperatorAddress &a) const { return unitOf(a, line_); }
     int stationFor(const OperatorAddress &a) const { return stationCode(unitFor(a)); }
 
@@ -98,7 +101,10 @@ private:
     int tableLines_ = 0;
     qint64 lastRefreshMs_ = -1;
     qint64 cyclesSeen_ = 0;
-    QString endReason_; // why the run ended before the command was complete
+    QString endReason_;  // why the run ended before the command was complete
+    bool lineUp_ = true; // as last reported
+    int outagesReported_ = 0;
+    qint64 downMsReported_ = 0; // the line's time down when it was last reported back
 
     std::unique_ptr<QSocketNotifier> input_;
     QByteArray inputBuffer_;    // typed text not yet ended by a newline

@@ -87,6 +87,8 @@ QJsonObject LineStats::toJson() const {
     o[QStringLiteral("cycle_ms_worst")] = worstCycleMs();
     const std::optional<double> load = utilisationPercent();
     o[QStringLiteral("line_utilisation_percent")] = load ? QJsonValue(*load) : QJsonValue();
+    o[QStringLiteral("outages")] = outages_;
+    o[QStringLiteral("line_down_s")] = downMs_ / 1000.0;
     return o;
 }
 
@@ -121,6 +123,15 @@ QString LineStats::loadText() const {
                               "speed (a pseudo-terminal without pacing)");
     }
     return QStringLiteral("line load %1 % of %2 bit/s").arg(*load, 0, 'f', 1).arg(baud_);
+}
+
+QString LineStats::outagesText() const {
+    if (outages_ == 0) {
+        return {};
+    }
+    return QStringLiteral("         the line went down %1 time(s), %2 s in all")
+        .arg(outages_)
+        .arg(downMs_ / 1000.0, 0, 'f', 1);
 }
 
 } // namespace host

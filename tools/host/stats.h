@@ -25,6 +25,11 @@ public:
     void recordCycle(qint64 us);
     // The time the line was open.
     void setElapsed(qint64 us) { elapsedUs_ = us; }
+    // Times the line went down and the time it was down in all.
+    void setOutages(int outages, qint64 downMs) {
+        outages_ = outages;
+        downMs_ = downMs;
+    }
     void setLine(int baud, int bitsPerChar) {
         baud_ = baud;
         bitsPerChar_ = bitsPerChar;
@@ -42,6 +47,8 @@ public:
     qint64 bytesSent() const { return bytesSent_; }
     qint64 bytesReceived() const { return bytesReceived_; }
     qint64 cycles() const { return cycles_; }
+    int outages() const { return outages_; }
+    double lineDownSeconds() const { return downMs_ / 1000.0; }
     double meanReplyMs() const;
     double worstReplyMs() const { return worstReplyUs_ / 1000.0; }
     double meanCycleMs() const;
@@ -57,6 +64,8 @@ public:
 
     QJsonObject toJson() const;
     QString toText() const;
+    // A line for the summary when the line went down; empty when it never did.
+    QString outagesText() const;
 
 private:
     QString loadText() const;
@@ -78,6 +87,8 @@ private:
     qint64 worstCycleUs_ = 0;
     qint64 lastCycleUs_ = 0;
     qint64 elapsedUs_ = 0;
+    int outages_ = 0;
+    qint64 downMs_ = 0;
     int baud_ = 9600;
     int bitsPerChar_ = 11;
     bool unpaced_ = false;

@@ -19,7 +19,8 @@ const char kDescription[] =
     "or a driver without hardware.\n"
     "\n"
     "Commands: RR RL RH RJ RD RC RG (reads), WR WL WH WJ WD WC WG (writes), SC (mode change).\n"
-    "Memory of every unit (mid-range C-series): IR/SR 0-511, LR 0-63, HR 0-99, AR 0-27, timers and\n"
+    "Memory of every unit (mid-range C-series): IR/SR 0-511, LR 0-63, HR 0-99, AR 0-27, timers "
+    "and\n"
     "counters 0-511 (present values in BCD, completion flags), DM 0-6655 and 7000-9999; DM\n"
     "6656-6999 reads as 0000 and takes no writes (accepted, discarded). Memory lives as long as\n"
     "the process. Units start in RUN mode: writes get end code 01 until \"SC02\" (MONITOR) or\n"
@@ -37,7 +38,8 @@ const char kDescription[] =
     "  TC 0        counts down in BCD from 0100, one step per 0.1 s; at 0000 its completion\n"
     "              flag turns on, and one second later it restarts from 0100 with the flag off.\n"
     "\n"
-    "Output: with --pty the first line on stdout is \"PTY /dev/pts/N\". At exit (and on SIGUSR2)\n"
+    "Output: with --pty the first line on stdout is \"PTY /dev/pts/N\", with --tcp-listen\n"
+    "\"TCP ADDR:PORT\". At exit (and on SIGUSR2)\n"
     "the ranges of --dump-at-exit are printed to stdout as \"<unit>:<AREA><n>=<hex4>\" lines;\n"
     "a one-line summary of frames received and answered and faults injected goes to stderr.\n"
     "Signals: SIGTERM/SIGINT end the run; SIGUSR1 switches fault injection off (and on again);\n"
@@ -126,7 +128,18 @@ OptionParser::OptionParser() {
     parser_.addOptions({
         {"pty", "Create a pseudo-terminal and serve it; its slave path is printed on stdout as "
                 "\"PTY /dev/pts/N\" before anything else."},
+        valueOption("link",
+                    "With --pty: make <path> a symlink to the pty, replaced in one step at each "
+                    "start and removed at exit, so that a host finds the line under one name. "
+                    "Anything at <path> that is not a symlink is refused.",
+                    "path"),
         valueOption("device", "Serve the serial device <path> (e.g. /dev/ttyUSB0).", "path"),
+        valueOption("tcp-listen",
+                    "Serve the line on a TCP port, as a serial device server does: raw bytes, one "
+                    "connection at a time, the next taken after a disconnect. ADDR defaults to "
+                    "127.0.0.1; port 0 lets the system pick one. The bound address is printed "
+                    "on stdout as \"TCP ADDR:PORT\" before anything else.",
+                    "[ADDR:]PORT"),
         valueOption("baud", "Line speed in bit/s for --device and for --pace (300 to 115200).",
                     "rate", "9600"),
         valueOption("data-bits", "Data bits of --device: 7 or 8.", "n", "7"),
@@ -201,12 +214,35 @@ OptionParser::Result OptionParser::parse(const QStringList &arguments) {
 
     SimOptions options;
     QString &error = result.error;
-    if (parser_.isSet("pty") == parser_.isSet("device")) {
-        error = QStringLiteral("give exactly one of --pty and --device");
+    if (int(parser_.isSet("pty")) + int(parser_.isSet("device")) +
+            int(parser_.isSet("tcp-listen")) !=
+        1) {
+        error = QStringLiteral("give exactly one of --pty, --device and --tcp-listen");
         return result;
     }
-    options.port = parser_.isSet("pty") ? PortKind::Pty : PortKind::Device;
+    options.port = parser_.isSet("pty")      ? PortKind::Pty
+                   : parser_.isSet("device") ? PortKind::Device
+                                             : PortKind::Tcp;
     options.serial.device = parser_.value("device");
+    if (parser_.isSet("link")) {
+        if (options.port != PortKind::Pty) {
+            error = QStringLiteral("--link belongs to --pty");
+            return result;
+        }
+        options.link = parser_.value("link");
+        if (options.link.isEmpty()) {
+            error = QStringLiteral("--link: an empty path");
+            return result;
+        }
+    }
+    if (options.port == PortKind::Tcp) {
+        const std::optional<ListenAddress> listen =
+            parseListenAddress(parser_.value("tcp-listen"), &error);
+        if (!listen) {
+            return result;
+        }
+        options.listen = *listen;
+    }
 
     if (!parseCount(parser_.value("baud"), "baud", 1, &options.serial.baud, &error)) {
         return result;

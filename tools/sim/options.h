@@ -3,6 +3,7 @@
 
 #include "dump.h"
 #include "line.h"
+#include "tcp_listener.h"
 
 #include <QCommandLineParser>
 #include <QList>
@@ -12,7 +13,7 @@
 
 namespace sim {
 
-enum class PortKind { Pty, Device };
+enum class PortKind { Pty, Device, Tcp };
 enum class Parity { None, Even, Odd };
 
 struct SerialSettings {
@@ -29,6 +30,8 @@ struct SerialSettings {
 struct SimOptions {
     PortKind port = PortKind::Pty;
     SerialSettings serial;
+    QString link;         // --pty: a symlink to the pty, replaced at each start
+    ListenAddress listen; // --tcp-listen
     bool pace = false;
     int turnaroundScans = 0;
     int scanMs = 10;

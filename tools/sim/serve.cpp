@@ -4,6 +4,8 @@
 #include "dump.h"
 #include "line.h"
 #include "port.h"
+#include "stable_link.h"
+#include "tcp_listener.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
@@ -61,9 +64,11 @@ struct Pending {
 
 class Server {
 public:
-    Server(const SimOptions &options, const Port &port)
-        : options_(options), port_(port), line_(options.line), start_(Clock::now()),
-          lastAdvance_(start_), lineFree_(start_) {
+    // `listenerFd` is the TCP listener when the line is served on one; `port` is then empty
+    // until a host connects.
+    Server(const SimOptions &options, const Port &port, int listenerFd)
+        : options_(options), port_(port), listenerFd_(listenerFd), line_(options.line),
+          start_(Clock::now()), lastAdvance_(start_), lineFree_(start_) {
         const double seconds = static_cast<double>(bitsPerChar(options.serial)) /
                                static_cast<double>(options.serial.baud);
         charTime_ = Nanos(static_cast<Nanos::rep>(seconds * 1e9));
@@ -79,11 +84,16 @@ private:
     void sendDue(Clock::time_point now);
     [[nodiscard]] Clock::time_point nextWake(Clock::time_point now) const;
     void handleSignals();
+    void acceptHost();
+    // The line broke: a TCP host went away and the next one is waited for; a device or a pty
+    // that failed ends the run.
+    void lineBroke(const char *why);
     void printDump();
     void printSummary();
 
     const SimOptions &options_;
     Port port_;
+    const int listenerFd_;
     Line line_;
     Clock::time_point start_;
     Clock::time_point lastAdvance_;
@@ -124,15 +134,14 @@ void Server::takeInput(Clock::time_point now) {
     char buffer[4096];
     const ssize_t n = read(port_.fd, buffer, sizeof buffer);
     if (n == 0) {
-        // A terminal reads 0 bytes only when it has hung up: the device is gone.
-        std::fprintf(stderr, "cpmlink-sim: the port was closed\n");
-        portFailed_ = true;
+        // A terminal reads 0 bytes only when it has hung up: the device is gone. A socket
+        // does when the host has closed the connection.
+        lineBroke(listenerFd_ >= 0 ? "the connection was closed" : "the port was closed");
         return;
     }
     if (n < 0) {
         if (errno != EAGAIN && errno != EINTR) {
-            std::perror("cpmlink-sim: read");
-            portFailed_ = true;
+            lineBroke(std::strerror(errno));
         }
         return;
     }
@@ -194,8 +203,7 @@ void Server::sendDue(Clock::time_point now) {
                     blocked_ = true;
                     return;
                 }
-                std::perror("cpmlink-sim: write");
-                portFailed_ = true;
+                lineBroke(std::strerror(errno));
                 return;
             }
             head.sent += static_cast<int>(n);
@@ -256,6 +264,29 @@ void Server::handleSignals() {
     }
 }
 
+void Server::lineBroke(const char *why) {
+    if (listenerFd_ < 0) {
+        std::fprintf(stderr, "cpmlink-sim: %s\n", why);
+        portFailed_ = true;
+        return;
+    }
+    std::fprintf(stderr, "cpmlink-sim: the host went away (%s); waiting for the next one\n", why);
+    close(port_.fd);
+    port_.fd = -1;
+    // What was still to go out belonged to that host.
+    queue_.clear();
+    blocked_ = false;
+}
+
+void Server::acceptHost() {
+    QString peer;
+    port_.fd = acceptConnection(listenerFd_, &peer);
+    if (port_.fd >= 0) {
+        std::fprintf(stderr, "cpmlink-sim: host connected from %s\n",
+                     peer.toLocal8Bit().constData());
+    }
+}
+
 void Server::printDump() {
     for (const QString &text : dumpLines(line_, options_.dumps)) {
         std::fprintf(stdout, "%s\n", text.toLatin1().constData());
@@ -285,7 +316,11 @@ int Server::run() {
         }
         sendDue(now);
 
-        pollfd fds[2] = {{port_.fd, static_cast<short>(POLLIN | (blocked_ ? POLLOUT : 0)), 0},
+        // Without a host the listener is watched instead; the next host waits in its backlog
+        // while one is connected.
+        const bool waiting = port_.fd < 0;
+        pollfd fds[2] = {{waiting ? listenerFd_ : port_.fd,
+                          static_cast<short>(POLLIN | (blocked_ ? POLLOUT : 0)), 0},
                          {gSignalPipe[0], POLLIN, 0}};
         const Nanos wait = nextWake(Clock::now()) - Clock::now();
         timespec timeout{};
@@ -304,12 +339,21 @@ int Server::run() {
         if (fds[1].revents & POLLIN) {
             handleSignals();
         }
+        if (waiting) {
+            if (fds[0].revents & POLLIN) {
+                acceptHost();
+            }
+            continue;
+        }
         if (fds[0].revents & POLLOUT) {
             blocked_ = false;
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             takeInput(Clock::now());
         }
+    }
+    if (listenerFd_ >= 0 && port_.fd >= 0) {
+        close(port_.fd); // the host's connection; a pty or device is closed by its opener
     }
     printDump();
     printSummary();
@@ -324,21 +368,46 @@ int serve(const SimOptions &options) {
         return 1;
     }
     QString error;
+    if (options.port == PortKind::Tcp) {
+        const std::optional<Listener> listener = openListener(options.listen, &error);
+        if (!listener) {
+            std::fprintf(stderr, "cpmlink-sim: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        std::fprintf(stdout, "TCP %s\n", listener->bound.toLocal8Bit().constData());
+        std::fflush(stdout);
+        Port connection; // none yet
+        int code = 0;
+        {
+            Server server(options, connection, listener->fd);
+            code = server.run();
+        }
+        close(listener->fd);
+        return code;
+    }
     const std::optional<Port> port =
         options.port == PortKind::Pty ? openPty(&error) : openSerialDevice(options.serial, &error);
     if (!port) {
         std::fprintf(stderr, "cpmlink-sim: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
+    Port opened = *port;
+    if (!options.link.isEmpty() && !placeLink(options.link, opened.slavePath, &error)) {
+        std::fprintf(stderr, "cpmlink-sim: %s\n", error.toLocal8Bit().constData());
+        closePort(opened);
+        return 1;
+    }
     if (options.port == PortKind::Pty) {
         std::fprintf(stdout, "PTY %s\n", port->slavePath.toLocal8Bit().constData());
         std::fflush(stdout);
     }
-    Port opened = *port;
     int code = 0;
     {
-        Server server(options, opened);
+        Server server(options, opened, -1);
         code = server.run();
+    }
+    if (!options.link.isEmpty()) {
+        removeLink(options.link, opened.slavePath);
     }
     closePort(opened);
     return code;
