@@ -38,17 +38,28 @@ Line::Line(const LineConfig &config) : live_(config.live), faults_(config.faults
 
 QList<Exchange> Line::receive(const QByteArray &bytes) {
     QList<Exchange> exchanges;
-    for (const Chunk &chunk : assembler_.feed(bytes)) {
-        switch (chunk.kind) {
-        case Chunk::Kind::Command:
-            exchanges.append(onCommand(chunk));
-            break;
-        case Chunk::Kind::Continuation:
-            exchanges.append(onContinuation(chunk));
-            break;
-        case Chunk::Kind::Delimiter:
-            exchanges.append(onDelimiter(chunk));
-            break;
+    for (const LinePiece &piece : splitter_.feed(bytes)) {
+        QList<Chunk> chunks;
+        if (piece.binary) {
+            chunks.append(Chunk{Chunk::Kind::Binary, piece.bytes, piece.bytes.size()});
+        } else {
+            chunks = assembler_.feed(piece.bytes);
+        }
+        for (const Chunk &chunk : chunks) {
+            switch (chunk.kind) {
+            case Chunk::Kind::Command:
+                exchanges.append(onCommand(chunk));
+                break;
+            case Chunk::Kind::Continuation:
+                exchanges.append(onContinuation(chunk));
+                break;
+            case Chunk::Kind::Delimiter:
+                exchanges.append(onDelimiter(chunk));
+                break;
+            case Chunk::Kind::Binary:
+                exchanges.append(onBinary(chunk));
+                break;
+            }
         }
     }
     return exchanges;
@@ -226,6 +237,35 @@ Exchange Line::onDelimiter(const Chunk &chunk) {
     if (++pendingResponse_->next == pendingResponse_->frames.size()) {
         pendingResponse_.reset();
     }
+    return exchange;
+}
+
+Exchange Line::onBinary(const Chunk &chunk) {
+    Exchange exchange;
+    exchange.received = chunk;
+    ++stats_.framesReceived;
+    ++stats_.binaryFrames;
+    // A binary request is a new command: it ends any split transfer that was under way.
+    pendingResponse_.reset();
+    pendingWrite_.reset();
+
+    const std::optional<BinaryRequest> request = parseBinaryFrame(chunk.bytes);
+    if (!request) {
+        ignore(exchange, "binary frame with a wrong checksum: not answered");
+        return exchange;
+    }
+    // The station byte carries the unit number as the two digits of the Host Link unit field.
+    const int index = unitIndex(hex2(request->station));
+    if (index < 0) {
+        ignore(exchange, "not for a unit on this line");
+        return exchange;
+    }
+    Unit &u = units_[static_cast<size_t>(index)];
+    if (u.config.dead) {
+        ignore(exchange, "dead unit");
+        return exchange;
+    }
+    send(exchange, answerBinaryRequest(u, *request));
     return exchange;
 }
 
