@@ -1,12 +1,10 @@
 // cpmlink-host end to end: the host binary with the real driver against cpmlink-sim on a pty,
 // checked through its --json output. Tests that need the driver or the simulator skip while
 // they are missing from the build.
-#include <QDir>
-#include <QFileInfo>
+#include "e2e_support.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -16,95 +14,13 @@
 
 namespace {
 
-struct HostRun {
-    int exitCode = -1;
-    QList<QJsonObject> events; // the JSON lines of stdout
-    QString out;
-    QString err;
-
-    // The last event of the kind, or an empty object.
-    QJsonObject last(const char *event) const {
-        for (int i = events.size() - 1; i >= 0; --i) {
-            if (events[i].value(QStringLiteral("event")).toString() == QLatin1String(event)) {
-                return events[i];
-            }
-        }
-        return {};
-    }
-    int count(const char *event) const {
-        int n = 0;
-        for (const QJsonObject &o : events) {
-            n += o.value(QStringLiteral("event")).toString() == QLatin1String(event) ? 1 : 0;
-        }
-        return n;
-    }
-};
-
-// The host under test: the one built beside the tests, or CPMLINK_HOST_BINARY.
-QString hostBinary() {
-    const QString env = qEnvironmentVariable("CPMLINK_HOST_BINARY");
-    return env.isEmpty() ? QStringLiteral(HOST_BINARY) : env;
-}
-
-QString binDir() {
-    return QFileInfo(hostBinary()).absolutePath();
-}
-bool haveDriver() {
-    return QFileInfo::exists(binDir() + QStringLiteral("/../lib/libcpmlink.so"));
-}
-bool haveSimulator() {
-    return QFileInfo::exists(binDir() + QStringLiteral("/cpmlink-sim"));
-}
-
-HostRun runHost(const QStringList &arguments, int timeoutMs = 60000) {
-    QProcess p;
-    p.start(hostBinary(), arguments);
-    HostRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not end");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-    r.err = QString::fromLocal8Bit(p.readAllStandardError());
-    for (const QString &line : r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        const QJsonDocument d = QJsonDocument::fromJson(line.toUtf8());
-        if (d.isObject()) {
-            r.events << d.object();
-        }
-    }
-    return r;
-}
-
-QStringList split(const char *s) {
-    return QString::fromLatin1(s).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
-#define NEED_LINE()                                                                                \
-    do {                                                                                           \
-        if (!haveDriver() || !haveSimulator()) {                                                   \
-            GTEST_SKIP() << "the driver library or cpmlink-sim is not built";                      \
-        }                                                                                          \
-    } while (0)
-
-std::string describe(const HostRun &r) {
-    return ("exit " + QString::number(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err)
-        .toStdString();
-}
-
-// The entry of `label` in the --verify read-back of the last write event, and its value.
-QJsonObject verifyEntry(const HostRun &r, const char *label) {
-    return r.last("write")
-        .value(QStringLiteral("verify"))
-        .toObject()
-        .value(QLatin1String(label))
-        .toObject();
-}
-QJsonValue verified(const HostRun &r, const char *label) {
-    return verifyEntry(r, label).value(QStringLiteral("value"));
-}
+using e2e::describe;
+using e2e::haveDriver;
+using e2e::HostRun;
+using e2e::runHost;
+using e2e::split;
+using e2e::verified;
+using e2e::verifyEntry;
 
 // --- Usage errors: nothing is started, nothing sent. These need neither driver nor simulator.
 
