@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace {
@@ -226,6 +227,32 @@ TEST(Stream, HostLinkFrameInTwoReadsIsAnsweredWithItsCr) {
         EXPECT_EQ(exchange(line, frame.left(cut)), QByteArray()) << "cut at " << cut;
         EXPECT_EQ(exchange(line, frame.mid(cut)), QByteArray("@00RD00123452*\r"))
             << "cut at " << cut;
+    }
+}
+
+// Any printable text with CRs, cut anywhere: it comes out unchanged, none of it as a binary frame,
+// and after each read everything up to its last CR has come out.
+TEST(Stream, HostLinkTextPassesUnchangedAndNeverWaitsPastACr) {
+    std::mt19937 rng(20240601);
+    for (int round = 0; round < 200; ++round) {
+        QByteArray input;
+        const int size = 1 + static_cast<int>(rng() % 200);
+        for (int i = 0; i < size; ++i) {
+            input += rng() % 8 == 0 ? '\r' : static_cast<char>(0x20 + rng() % 95);
+        }
+        sim::BinarySplitter splitter;
+        QByteArray out;
+        for (int at = 0; at < input.size();) {
+            const int n = 1 + static_cast<int>(rng() % 5);
+            for (const sim::LinePiece &piece : splitter.feed(input.mid(at, n))) {
+                EXPECT_FALSE(piece.binary);
+                out += piece.bytes;
+            }
+            at += n;
+            const int lastCr = input.left(at).lastIndexOf('\r');
+            EXPECT_GE(out.size(), lastCr + 1) << "round " << round << " after " << at;
+        }
+        EXPECT_TRUE(input.startsWith(out)) << "round " << round;
     }
 }
 
