@@ -231,7 +231,8 @@ TEST(Stream, HostLinkFrameInTwoReadsIsAnsweredWithItsCr) {
 }
 
 // Any printable text with CRs, cut anywhere: it comes out unchanged, none of it as a binary frame,
-// and after each read everything up to its last CR has come out.
+// and after each read everything up to its last CR has come out, unless that CR follows a lone
+// character at the start of a frame (the line decides that one, see below).
 TEST(Stream, HostLinkTextPassesUnchangedAndNeverWaitsPastACr) {
     std::mt19937 rng(20240601);
     for (int round = 0; round < 200; ++round) {
@@ -249,8 +250,13 @@ TEST(Stream, HostLinkTextPassesUnchangedAndNeverWaitsPastACr) {
                 out += piece.bytes;
             }
             at += n;
-            const int lastCr = input.left(at).lastIndexOf('\r');
-            EXPECT_GE(out.size(), lastCr + 1) << "round " << round << " after " << at;
+            const QByteArray read = input.left(at);
+            const int lastCr = read.lastIndexOf('\r');
+            const bool lone = read.size() >= 2 && lastCr == read.size() - 1 &&
+                              read.at(lastCr - 1) != '\r' &&
+                              (lastCr < 2 || read.at(lastCr - 2) == '\r');
+            EXPECT_GE(out.size(), lone ? lastCr - 1 : lastCr + 1)
+                << "round " << round << " after " << at;
         }
         EXPECT_TRUE(input.startsWith(out)) << "round " << round;
     }
@@ -261,6 +267,20 @@ TEST(Stream, OneCharacterLaterFrameOfASplitWriteIsAnsweredAtOnce) {
     line.unit(0)->mode = Mode::Monitor;
     EXPECT_EQ(exchange(line, "@00WD0100123456\r"), QByteArray("\r"));
     EXPECT_EQ(exchange(line, "0\r"), QByteArray("@00WDA426*\r"));
+}
+
+// A 5-word write is 32 bytes, its length byte a space; with request id 13 its second byte is a CR.
+// Arriving byte by byte, as from a slow serial port, it is still taken whole.
+TEST(Stream, WriteWithRequestId13ByteByByte) {
+    sim::Line line = presetLine();
+    line.unit(0)->mode = Mode::Monitor;
+    const QByteArray write =
+        bin("200D010000000A000000640005000000000000000001000200030004000500B0");
+    for (int i = 0; i + 1 < write.size(); ++i) {
+        EXPECT_EQ(exchange(line, write.mid(i, 1)), QByteArray()) << "byte " << i;
+    }
+    EXPECT_EQ(exchange(line, write.right(1)), QByteArray("@00WD0053*\r"));
+    EXPECT_EQ(line.unit(0)->memory.read(Area::Dm, 104), 5);
 }
 
 TEST(Stream, FrameCutShortIsPassedOverForTheWholeOneBehindIt) {

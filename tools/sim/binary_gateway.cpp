@@ -5,6 +5,7 @@
 #include "responses.h"
 
 #include <array>
+#include <utility>
 
 namespace sim {
 
@@ -71,8 +72,8 @@ bool printableChar(char c) {
 }
 
 // A printable character and the CR after it, and nothing yet behind them: the end of a Host Link
-// piece (a one-character text). It is not held back for a binary frame that might start there.
-bool endsHostLinkText(const QByteArray &bytes, int at) {
+// frame ("*" CR), or a one-character text, or the start of a binary frame.
+bool endsWithLoneText(const QByteArray &bytes, int at) {
     return at + 2 == bytes.size() && printableChar(bytes.at(at)) && bytes.at(at + 1) == '\r';
 }
 
@@ -303,6 +304,10 @@ QList<LinePiece> BinarySplitter::feed(const QByteArray &bytes) {
     held_ += bytes;
     QList<LinePiece> pieces;
     QByteArray text;
+    auto addText = [&](const QByteArray &more) {
+        text += more;
+        openText_ = !more.endsWith('\r');
+    };
     auto passText = [&] {
         if (!text.isEmpty()) {
             pieces.append(LinePiece{false, text});
@@ -318,21 +323,31 @@ QList<LinePiece> BinarySplitter::feed(const QByteArray &bytes) {
             at += probe.length;
             continue;
         }
-        if (probe.shape == BinaryProbe::Shape::Partial && !endsHostLinkText(held_, at)) {
+        // Inside a Host Link frame its last character and CR are its end, not a binary start.
+        if (probe.shape == BinaryProbe::Shape::Partial &&
+            !(openText_ && endsWithLoneText(held_, at))) {
             const int later = wholeFrameFrom(held_, at + 1);
             if (later < 0) {
                 break; // wait for more
             }
-            text += held_.mid(at, later - at);
+            addText(held_.mid(at, later - at));
             at = later;
             continue;
         }
-        text += held_.at(at);
+        addText(held_.mid(at, 1));
         ++at;
     }
     passText();
     held_.remove(0, at);
     return pieces;
+}
+
+QByteArray BinarySplitter::releaseLoneText() {
+    if (!endsWithLoneText(held_, 0)) {
+        return {};
+    }
+    openText_ = false;
+    return std::exchange(held_, QByteArray());
 }
 
 } // namespace sim

@@ -67,16 +67,22 @@ struct LinePiece {
 
 // Cuts binary frames out of the byte stream and passes everything else on as Host Link text, in
 // order. Bytes that may start a binary frame are held until they can be told apart; Host Link
-// text is held at most two bytes, never past the CR that ends a frame. A frame whose checksum is
-// wrong is no frame: its first byte goes on as text and the search goes on from the next one.
-// A whole frame with a right checksum behind a start that is still waiting wins over that start,
-// so the line finds its step again after a frame cut short.
+// text is held at most two bytes, and never past the CR that ends a frame begun before them. A
+// frame whose checksum is wrong is no frame: its first byte goes on as text and the search goes
+// on from the next one. A whole frame with a right checksum behind a start that is still waiting
+// wins over that start, so the line finds its step again after a frame cut short.
 class BinarySplitter {
 public:
     [[nodiscard]] QList<LinePiece> feed(const QByteArray &bytes);
 
+    // What is held when it is one printable character and a CR: a one-character Host Link text,
+    // or the start of a binary frame whose request id is 13. The line takes it as text when it
+    // waits for the later frame of a split write; else it waits for the next bytes to decide.
+    [[nodiscard]] QByteArray releaseLoneText();
+
 private:
     QByteArray held_;
+    bool openText_ = false; // text has been passed on since the last CR
 };
 
 } // namespace sim

@@ -39,30 +39,36 @@ Line::Line(const LineConfig &config) : live_(config.live), faults_(config.faults
 QList<Exchange> Line::receive(const QByteArray &bytes) {
     QList<Exchange> exchanges;
     for (const LinePiece &piece : splitter_.feed(bytes)) {
-        QList<Chunk> chunks;
         if (piece.binary) {
-            chunks.append(Chunk{Chunk::Kind::Binary, piece.bytes, piece.bytes.size()});
+            exchanges.append(onBinary(Chunk{Chunk::Kind::Binary, piece.bytes, piece.bytes.size()}));
         } else {
-            chunks = assembler_.feed(piece.bytes);
-        }
-        for (const Chunk &chunk : chunks) {
-            switch (chunk.kind) {
-            case Chunk::Kind::Command:
-                exchanges.append(onCommand(chunk));
-                break;
-            case Chunk::Kind::Continuation:
-                exchanges.append(onContinuation(chunk));
-                break;
-            case Chunk::Kind::Delimiter:
-                exchanges.append(onDelimiter(chunk));
-                break;
-            case Chunk::Kind::Binary:
-                exchanges.append(onBinary(chunk));
-                break;
-            }
+            onText(piece.bytes, exchanges);
         }
     }
+    // A split write waits for its later frame, which may be a single character and its CR.
+    if (pendingWrite_) {
+        onText(splitter_.releaseLoneText(), exchanges);
+    }
     return exchanges;
+}
+
+void Line::onText(const QByteArray &text, QList<Exchange> &exchanges) {
+    for (const Chunk &chunk : assembler_.feed(text)) {
+        switch (chunk.kind) {
+        case Chunk::Kind::Command:
+            exchanges.append(onCommand(chunk));
+            break;
+        case Chunk::Kind::Continuation:
+            exchanges.append(onContinuation(chunk));
+            break;
+        case Chunk::Kind::Delimiter:
+            exchanges.append(onDelimiter(chunk));
+            break;
+        case Chunk::Kind::Binary: // cut out before the assembler: never among its chunks
+            exchanges.append(onBinary(chunk));
+            break;
+        }
+    }
 }
 
 void Line::advance(int ms) {

@@ -71,6 +71,8 @@ private:
         int nextAddress;
     };
 
+    // Host Link text through the assembler; its exchanges appended in order.
+    void onText(const QByteArray &text, QList<Exchange> &exchanges);
     [[nodiscard]] Exchange onCommand(const Chunk &chunk);
     [[nodiscard]] Exchange onContinuation(const Chunk &chunk);
     [[nodiscard]] Exchange onDelimiter(const Chunk &chunk);
