@@ -101,6 +101,19 @@ int Line::unitIndex(const QByteArray &address) const {
     return -1;
 }
 
+int Line::answeringUnit(Exchange &exchange, const QByteArray &address) {
+    const int index = unitIndex(address);
+    if (index < 0) {
+        ignore(exchange, "not for a unit on this line");
+        return -1;
+    }
+    if (units_[static_cast<size_t>(index)].config.dead) {
+        ignore(exchange, "dead unit");
+        return -1;
+    }
+    return index;
+}
+
 void Line::send(Exchange &exchange, const QByteArray &frame) {
     Outgoing out = faults_.apply(frame);
     if (!out.bytes.isEmpty()) {
@@ -127,16 +140,12 @@ Exchange Line::onCommand(const Chunk &chunk) {
         ignore(exchange, "longer than 280 characters: not answered");
         return exchange;
     }
-    const int index = unitIndex(frame.mid(1, 2));
-    if (frame.size() < 4 || index < 0) {
-        ignore(exchange, "not for a unit on this line");
+    // A frame too short to hold two unit digits names no unit.
+    const int index = answeringUnit(exchange, frame.mid(1, 2));
+    if (index < 0) {
         return exchange;
     }
     Unit &u = units_[static_cast<size_t>(index)];
-    if (u.config.dead) {
-        ignore(exchange, "dead unit");
-        return exchange;
-    }
     const QByteArray header = frame.mid(3, 2);
     if (chunk.length > kMaxCommandChars) {
         send(exchange, endCodeFrame(u.address(), header, EndCode::FrameLengthError));
@@ -261,17 +270,11 @@ Exchange Line::onBinary(const Chunk &chunk) {
         return exchange;
     }
     // The station byte carries the unit number as the two digits of the Host Link unit field.
-    const int index = unitIndex(hex2(request->station));
+    const int index = answeringUnit(exchange, hex2(request->station));
     if (index < 0) {
-        ignore(exchange, "not for a unit on this line");
         return exchange;
     }
-    Unit &u = units_[static_cast<size_t>(index)];
-    if (u.config.dead) {
-        ignore(exchange, "dead unit");
-        return exchange;
-    }
-    send(exchange, answerBinaryRequest(u, *request));
+    send(exchange, answerBinaryRequest(units_[static_cast<size_t>(index)], *request));
     return exchange;
 }
 

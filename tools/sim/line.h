@@ -80,6 +80,8 @@ private:
     void send(Exchange &exchange, const QByteArray &frame);
     void ignore(Exchange &exchange, const char *why);
     [[nodiscard]] int unitIndex(const QByteArray &address) const;
+    // The index of the unit with this address when it answers; else -1, the frame ignored.
+    [[nodiscard]] int answeringUnit(Exchange &exchange, const QByteArray &address);
 
     bool live_; // LineConfig::live
     std::vector<Unit> units_;
