@@ -58,6 +58,8 @@ const BinaryWriteCase kBinaryWrites[] = {
     {"ar_bit", "AR4.15=1", "AR4.15", 1},
     {"completion_flag", "TCF6=1", "TCF6", 1},
     {"long_dm_range", "DM200:40=5", "DM200:40", QJsonValue()}, // more than one block
+    // 21 words make a 64-byte frame whose length byte is "@".
+    {"dm_21_words", "DM300:21=7", "DM300:21", QJsonValue()},
 };
 
 class BinaryWrite : public ::testing::TestWithParam<BinaryWriteCase> {};
@@ -219,6 +221,26 @@ TEST_P(BinaryFault, WritesArriveAsWritten) {
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(verified(r, "DM50:3"), QJsonArray({7, 8, 9})) << describe(r);
     EXPECT_EQ(verified(r, "HR9.05"), 1) << describe(r);
+}
+
+// A late reply to one read must not be taken for the reply to the next one of the same length:
+// HR 0 stays 0 while TC 0 and DM 0 move.
+TEST(BinaryLateReplies, AreNotTakenForTheNextRead) {
+    NEED_LINE();
+    const HostRun r = runBinary("watch HR0 TC0 DM0 --cycles 60 --timeout-ms 100 --retry-limit 5 "
+                                "--refresh-ms 0",
+                                QStringLiteral("--seed 1 --late 30 --late-ms 150"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    int watches = 0;
+    for (const QJsonObject &e : r.events) {
+        if (e.value(QStringLiteral("event")).toString() == QLatin1String("watch")) {
+            ++watches;
+            EXPECT_EQ(e.value(QStringLiteral("values")).toObject().value(QStringLiteral("HR0")), 0)
+                << describe(r);
+        }
+    }
+    EXPECT_GE(watches, 60) << describe(r);
+    EXPECT_GT(r.last("summary").value(QStringLiteral("retries")).toDouble(), 0) << describe(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, BinaryFault, ::testing::ValuesIn(kBinaryFaults),
