@@ -147,7 +147,8 @@ void Server::takeInput(Clock::time_point now) {
             const Nanos inbound =
                 options_.pace ? charTime_ * exchange.received.bytes.size() : Nanos(0);
             Pending pending;
-            pending.due = now + inbound + turnaround_ + std::chrono::milliseconds(out.extraDelayMs);
+            pending.due =
+                now + inbound + turnaround_ + std::chrono::milliseconds(out.extraDelayMs);
             pending.bytes = out.bytes;
             if (options_.verbose) {
                 // The names only show in the log.
