@@ -1,12 +1,14 @@
-// What the end-to-end tests of cpmlink-host share: running the host binary and reading its
-// --json output.
+// What the end-to-end tests of cpmlink-host share: running the host built beside them (with the
+// real driver and cpmlink-sim) and reading its --json output.
 #ifndef CPMLINK_TESTS_HOST_E2E_SUPPORT_H
 #define CPMLINK_TESTS_HOST_E2E_SUPPORT_H
 
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
 #include <QProcess>
+#include <QString>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -81,12 +83,16 @@ inline QStringList split(const char *s) {
     return QString::fromLatin1(s).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+} // namespace e2e
+
 #define NEED_LINE()                                                                                \
     do {                                                                                           \
-        if (!haveDriver() || !haveSimulator()) {                                                   \
+        if (!e2e::haveDriver() || !e2e::haveSimulator()) {                                         \
             GTEST_SKIP() << "the driver library or cpmlink-sim is not built";                      \
         }                                                                                          \
     } while (0)
+
+namespace e2e {
 
 inline std::string describe(const HostRun &r) {
     return ("exit " + QString::number(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err)

@@ -1,14 +1,10 @@
 // cpmlink-host end to end: the host binary with the real driver against cpmlink-sim on a pty,
 // checked through its --json output. Tests that need the driver or the simulator skip while
 // they are missing from the build.
-#include <QDir>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-
 #include "e2e_support.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 

@@ -44,10 +44,11 @@ public:
     }
 
     // Reads one command, up to its carriage return.
-    QByteArray receiveCommand() const {
+    // Reads one command of `size` bytes (a Host Link one ends at its carriage return).
+    QByteArray receiveCommand(int size) const {
         QByteArray got;
         char c = 0;
-        while (read(fd_, &c, 1) == 1) {
+        while (got.size() < size && read(fd_, &c, 1) == 1) {
             got.append(c);
             if (c == '\r') {
                 break;
@@ -167,6 +168,7 @@ struct Case {
     QByteArray expected; // what the host hands to DataCom
     bool complete;
     int foreignFrames;
+    QByteArray command = {}; // empty: kCommand
 };
 
 std::ostream &operator<<(std::ostream &os, const Case &c) {
@@ -175,6 +177,11 @@ std::ostream &operator<<(std::ostream &os, const Case &c) {
 
 const QByteArray kCommand("@00RD0000000157*\r");
 const QByteArray kReply("@00RD00123456*\r"); // 15 bytes
+
+// A binary read of one HR word from unit 0, answered in the Host Link form.
+const QByteArray kBinaryCommand =
+    QByteArray::fromHex("16000000000007000000050001000000000000000023");
+const QByteArray kBinaryReply("@00RH00800153*\r");
 
 const Case kCases[] = {
     {"whole_reply", {}, {kReply}, 15, kReply, true, 0},
@@ -190,6 +197,24 @@ const Case kCases[] = {
     {"truncated_reply", {}, {"@00RD0012"}, 15, "@00RD0012", false, 0},
     {"no_reply_expected", {}, {}, 0, {}, true, 0},
     {"any_length_ends_at_frame_end", {}, {kReply}, -1, kReply, true, 0},
+    // A late reply of the same length to another binary read is not this one's.
+    {"binary_late_reply_to_another_area_dropped",
+     {},
+     {"@00RC00012351*\r", kBinaryReply},
+     15,
+     kBinaryReply,
+     true,
+     1,
+     kBinaryCommand},
+    {"binary_tail_of_late_reply_dropped",
+     {},
+     {"0153*\r", kBinaryReply},
+     15,
+     kBinaryReply,
+     true,
+     0,
+     kBinaryCommand},
+    {"binary_whole_reply", {}, {kBinaryReply}, 15, kBinaryReply, true, 0, kBinaryCommand},
 };
 
 class CollectTest : public ::testing::TestWithParam<std::tuple<Kind, Case>> {};
@@ -206,16 +231,17 @@ TEST_P(CollectTest, CollectsTheReply) {
         unit->send(c.waiting);
         unit->awaitInput(c.waiting.size());
     }
+    const QByteArray sent = c.command.isEmpty() ? kCommand : c.command;
     QByteArray command;
     std::thread plc([&] {
-        command = unit->receiveCommand();
+        command = unit->receiveCommand(sent.size());
         for (const QByteArray &chunk : c.replyChunks) {
             unit->send(chunk);
         }
     });
-    const LineReply reply = line->exchange(kCommand, c.replyLength, 300);
+    const LineReply reply = line->exchange(sent, c.replyLength, 300);
     plc.join();
-    EXPECT_EQ(command, kCommand);
+    EXPECT_EQ(command, sent);
     EXPECT_EQ(reply.bytes, c.expected);
     EXPECT_EQ(reply.complete, c.complete);
     EXPECT_EQ(reply.foreignFrames, c.foreignFrames);
@@ -241,7 +267,7 @@ TEST_P(LineLossTest, AHangUpTakesTheLineDown) {
     ASSERT_EQ(keeper.open(), QString());
     unit->accepted();
     std::thread plc([&] {
-        unit->receiveCommand();
+        unit->receiveCommand(kCommand.size());
         unit->send("@00RD00");
         unit->hangUp();
     });

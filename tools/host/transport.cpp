@@ -1,5 +1,7 @@
 #include "transport.h"
 
+#include "reply_head.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QIODevice>
@@ -13,12 +15,12 @@ bool endsFrame(const QByteArray &bytes) {
 }
 
 // A whole Host Link reply from another unit, or to another command (a late answer to an
-// earlier frame), is not this command's reply.
-bool answersAnother(const QByteArray &command, const QByteArray &reply) {
-    if (command.size() < 5 || command[0] != '@' || reply.size() < 5 || reply[0] != '@') {
+// earlier frame), is not this command's reply; `head` is what this command's reply carries.
+bool answersAnother(const QByteArray &head, const QByteArray &reply) {
+    if (head.isEmpty() || reply.size() < 5 || reply[0] != '@') {
         return false;
     }
-    return reply.mid(1, 4) != command.mid(1, 4) && !reply.mid(3, 2).startsWith("IC");
+    return reply.mid(1, 4) != head && !reply.mid(3, 2).startsWith("IC");
 }
 
 const QString kClosed = QStringLiteral("the line is not open");
@@ -62,6 +64,8 @@ LineReply Transport::collect(const QByteArray &frame, int replyLength, int timeo
         r.complete = true;
         return r;
     }
+    // Binary request frames are answered in the Host Link form too.
+    const QByteArray head = expectedReplyHead(frame);
     const QDeadlineTimer replyDeadline(timeoutMs);
     auto done = [&] {
         return (replyLength > 0 && r.bytes.size() >= replyLength) || endsFrame(r.bytes);
@@ -84,17 +88,17 @@ LineReply Transport::collect(const QByteArray &frame, int replyLength, int timeo
         }
         // The tail of a reply that came late holds no "@": everything before the first one is
         // not part of this command's reply.
-        if (frame.startsWith('@')) {
+        if (!head.isEmpty()) {
             const int at = r.bytes.indexOf('@');
             r.bytes.remove(0, at < 0 ? r.bytes.size() : at);
         }
         // Drop leading frames that answer something else and go on waiting for this one.
         for (int end = r.bytes.indexOf("*\r"); end >= 0; end = r.bytes.indexOf("*\r")) {
-            const QByteArray head = r.bytes.left(end + 2);
-            if (!answersAnother(frame, head)) {
+            const QByteArray whole = r.bytes.left(end + 2);
+            if (!answersAnother(head, whole)) {
                 break;
             }
-            r.bytes.remove(0, head.size());
+            r.bytes.remove(0, whole.size());
             ++r.foreignFrames;
         }
         if (!r.error.isEmpty()) {

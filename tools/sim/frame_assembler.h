@@ -12,6 +12,7 @@ struct Chunk {
         Command,      // starts with "@": a command frame, or the first frame of a split one
         Continuation, // text without "@": a later frame of a split command
         Delimiter,    // a bare CR: the host asks for the next frame of a split response
+        Binary,       // a binary request frame, cut out of the stream before the assembler
     };
     Kind kind = Kind::Delimiter;
     QByteArray bytes; // CR included; at most kMaxAnsweredChars + 1 characters are kept

@@ -38,7 +38,22 @@ Line::Line(const LineConfig &config) : live_(config.live), faults_(config.faults
 
 QList<Exchange> Line::receive(const QByteArray &bytes) {
     QList<Exchange> exchanges;
-    for (const Chunk &chunk : assembler_.feed(bytes)) {
+    for (const LinePiece &piece : splitter_.feed(bytes)) {
+        if (piece.binary) {
+            exchanges.append(onBinary(Chunk{Chunk::Kind::Binary, piece.bytes, piece.bytes.size()}));
+        } else {
+            onText(piece.bytes, exchanges);
+        }
+    }
+    // A split write waits for its later frame, which may be a single character and its CR.
+    if (pendingWrite_) {
+        onText(splitter_.releaseLoneText(), exchanges);
+    }
+    return exchanges;
+}
+
+void Line::onText(const QByteArray &text, QList<Exchange> &exchanges) {
+    for (const Chunk &chunk : assembler_.feed(text)) {
         switch (chunk.kind) {
         case Chunk::Kind::Command:
             exchanges.append(onCommand(chunk));
@@ -49,9 +64,11 @@ QList<Exchange> Line::receive(const QByteArray &bytes) {
         case Chunk::Kind::Delimiter:
             exchanges.append(onDelimiter(chunk));
             break;
+        case Chunk::Kind::Binary: // cut out before the assembler: never among its chunks
+            exchanges.append(onBinary(chunk));
+            break;
         }
     }
-    return exchanges;
 }
 
 void Line::advance(int ms) {
@@ -84,6 +101,19 @@ int Line::unitIndex(const QByteArray &address) const {
     return -1;
 }
 
+int Line::answeringUnit(Exchange &exchange, const QByteArray &address) {
+    const int index = unitIndex(address);
+    if (index < 0) {
+        ignore(exchange, "not for a unit on this line");
+        return -1;
+    }
+    if (units_[static_cast<size_t>(index)].config.dead) {
+        ignore(exchange, "dead unit");
+        return -1;
+    }
+    return index;
+}
+
 void Line::send(Exchange &exchange, const QByteArray &frame) {
     Outgoing out = faults_.apply(frame);
     if (!out.bytes.isEmpty()) {
@@ -110,16 +140,12 @@ Exchange Line::onCommand(const Chunk &chunk) {
         ignore(exchange, "longer than 280 characters: not answered");
         return exchange;
     }
-    const int index = unitIndex(frame.mid(1, 2));
-    if (frame.size() < 4 || index < 0) {
-        ignore(exchange, "not for a unit on this line");
+    // A frame too short to hold two unit digits names no unit.
+    const int index = answeringUnit(exchange, frame.mid(1, 2));
+    if (index < 0) {
         return exchange;
     }
     Unit &u = units_[static_cast<size_t>(index)];
-    if (u.config.dead) {
-        ignore(exchange, "dead unit");
-        return exchange;
-    }
     const QByteArray header = frame.mid(3, 2);
     if (chunk.length > kMaxCommandChars) {
         send(exchange, endCodeFrame(u.address(), header, EndCode::FrameLengthError));
@@ -226,6 +252,29 @@ Exchange Line::onDelimiter(const Chunk &chunk) {
     if (++pendingResponse_->next == pendingResponse_->frames.size()) {
         pendingResponse_.reset();
     }
+    return exchange;
+}
+
+Exchange Line::onBinary(const Chunk &chunk) {
+    Exchange exchange;
+    exchange.received = chunk;
+    ++stats_.framesReceived;
+    ++stats_.binaryFrames;
+    // A binary request is a new command: it ends any split transfer that was under way.
+    pendingResponse_.reset();
+    pendingWrite_.reset();
+
+    const std::optional<BinaryRequest> request = parseBinaryFrame(chunk.bytes);
+    if (!request) {
+        ignore(exchange, "binary frame with a wrong checksum: not answered");
+        return exchange;
+    }
+    // The station byte carries the unit number as the two digits of the Host Link unit field.
+    const int index = answeringUnit(exchange, hex2(request->station));
+    if (index < 0) {
+        return exchange;
+    }
+    send(exchange, answerBinaryRequest(units_[static_cast<size_t>(index)], *request));
     return exchange;
 }
 

@@ -1,6 +1,7 @@
 #ifndef CPMLINK_SIM_LINE_H
 #define CPMLINK_SIM_LINE_H
 
+#include "binary_gateway.h"
 #include "commands.h"
 #include "faults.h"
 #include "frame_assembler.h"
@@ -24,7 +25,8 @@ struct LineConfig {
 };
 
 struct LineStats {
-    int framesReceived = 0; // command frames and later frames of split commands
+    int framesReceived = 0; // command frames, later frames of split commands, binary frames
+    int binaryFrames = 0;   // of those, binary request frames
     int delimiters = 0;     // bare CRs
     int ignored = 0;        // frames and CRs that got no answer by the protocol's rules
     int answered = 0;       // frames put on the line (each frame of a split response counts)
@@ -69,15 +71,21 @@ private:
         int nextAddress;
     };
 
+    // Host Link text through the assembler; its exchanges appended in order.
+    void onText(const QByteArray &text, QList<Exchange> &exchanges);
     [[nodiscard]] Exchange onCommand(const Chunk &chunk);
     [[nodiscard]] Exchange onContinuation(const Chunk &chunk);
     [[nodiscard]] Exchange onDelimiter(const Chunk &chunk);
+    [[nodiscard]] Exchange onBinary(const Chunk &chunk);
     void send(Exchange &exchange, const QByteArray &frame);
     void ignore(Exchange &exchange, const char *why);
     [[nodiscard]] int unitIndex(const QByteArray &address) const;
+    // The index of the unit with this address when it answers; else -1, the frame ignored.
+    [[nodiscard]] int answeringUnit(Exchange &exchange, const QByteArray &address);
 
     bool live_; // LineConfig::live
     std::vector<Unit> units_;
+    BinarySplitter splitter_;
     FrameAssembler assembler_;
     FaultInjector faults_;
     std::optional<PendingResponse> pendingResponse_;

@@ -31,6 +31,10 @@ const char kDescription[] =
     "written as two decimal digits (unit 10 is \"10\"). Responses over 30 words (or 120\n"
     "flags) are split: each frame but the last ends with FCS and a bare CR and the next frame\n"
     "follows the host's bare CR. Split word writes are taken the same way.\n"
+    "Binary request frames (a host's binary mode; 8 data bits) are answered too, as a gateway\n"
+    "does: each runs as the Host Link command it stands for and is answered in one Host Link\n"
+    "reply frame; a write first switches a unit in RUN mode to MONITOR. A wrong checksum gets no\n"
+    "answer.\n"
     "\n"
     "Live values, while a unit is not in PROGRAM mode (switch off with --no-live):\n"
     "  DM 0        counts up by one each second;\n"
@@ -142,7 +146,7 @@ OptionParser::OptionParser() {
                     "[ADDR:]PORT"),
         valueOption("baud", "Line speed in bit/s for --device and for --pace (300 to 115200).",
                     "rate", "9600"),
-        valueOption("data-bits", "Data bits of --device: 7 or 8.", "n", "7"),
+        valueOption("data-bits", "Data bits of --device: 7 or 8 (binary frames need 8).", "n", "7"),
         valueOption("parity", "Parity of --device: even, odd or none.", "parity", "even"),
         valueOption("stop-bits", "Stop bits of --device: 1 or 2.", "n", "2"),
         {"pace", "Send response characters at the real speed of the line for --baud and the "
