@@ -1,6 +1,6 @@
 // cpmlink-host end to end: the host binary with the real driver against cpmlink-sim on a pty,
-// checked through its --json output. Tests that need the driver or the simulator skip while
-// they are missing from the build.
+// checked through its --json output, in Host Link and (where the same holds) in binary frames.
+// Tests that need the driver or the simulator skip while they are missing from the build.
 #include "e2e_support.h"
 
 #include <QJsonArray>
@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,7 +70,28 @@ TEST(HostStart, MissingSimulatorIsARuntimeFailure) {
     EXPECT_TRUE(r.err.contains(QLatin1String("cannot start the simulator"))) << describe(r);
 }
 
-// --- Writes of every area kind, read back through one-shot reads in the same run.
+// --- Writes of every area kind, read back through one-shot reads in the same run, in Host Link
+// and in binary frames.
+
+// Test names for a case of a table crossed with the two framings: "<case>_<framing>".
+template <typename Case>
+std::string framedName(const ::testing::TestParamInfo<std::tuple<Case, Framing>> &info) {
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+std::string framingName(const ::testing::TestParamInfo<Framing> &info) {
+    return info.param.name;
+}
+
+// In binary frames the gateway switches the unit itself: the host sends no mode change.
+void expectModeChanges(const Framing &framing, const HostRun &r) {
+    const double changes = r.last("summary").value(QStringLiteral("mode_changes")).toDouble();
+    if (framing.binary) {
+        EXPECT_EQ(changes, 0) << describe(r);
+    } else {
+        EXPECT_GE(changes, 1) << describe(r);
+    }
+}
 
 struct WriteCase {
     const char *name;
@@ -99,46 +121,60 @@ const WriteCase kWrites[] = {
     {"ar_bit", "AR4.15=1", "AR4.15", 1},
     {"completion_flag", "TCF6=1", "TCF6", 1},
     {"long_dm_range", "DM200:40=5", "DM200:40", QJsonValue()}, // more than one block
+    // 21 words make a binary frame of 64 bytes, whose length byte is "@".
+    {"dm_21_words", "DM300:21=7", "DM300:21", QJsonValue()},
 };
 
-class WriteTest : public ::testing::TestWithParam<WriteCase> {};
+class WriteTest : public ::testing::TestWithParam<std::tuple<WriteCase, Framing>> {};
 
 TEST_P(WriteTest, ReadsBackAsWritten) {
     NEED_LINE();
-    const WriteCase &c = GetParam();
-    const HostRun r = runHost(QStringList{
-        QStringLiteral("write"), QLatin1String(c.assignment), QStringLiteral("--verify"),
-        QStringLiteral("--json"), QStringLiteral("--sim-args"), QStringLiteral("--no-live")});
+    const WriteCase &c = std::get<0>(GetParam());
+    const Framing &framing = std::get<1>(GetParam());
+    const HostRun r =
+        runFramed(framing, QStringLiteral("write %1 --verify").arg(QLatin1String(c.assignment)),
+                  QStringLiteral("--no-live"));
     ASSERT_EQ(r.exitCode, 0) << describe(r);
-    const QJsonObject w = r.last("write");
-    EXPECT_TRUE(w.value(QStringLiteral("ok")).toBool()) << describe(r);
+    EXPECT_TRUE(r.last("write").value(QStringLiteral("ok")).toBool()) << describe(r);
     EXPECT_TRUE(verifyEntry(r, c.label).value(QStringLiteral("ok")).toBool()) << describe(r);
     if (!c.expected.isNull()) {
         EXPECT_EQ(verified(r, c.label), c.expected) << describe(r);
     }
+    expectModeChanges(framing, r);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryArea, WriteTest, ::testing::ValuesIn(kWrites),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(EveryArea, WriteTest,
+                         ::testing::Combine(::testing::ValuesIn(kWrites),
+                                            ::testing::Values(kHostLink, kBinary)),
+                         framedName<WriteCase>);
 
-// Bits of one word written one after another: each read-modify-write keeps the bits before it.
-TEST(BitWrites, KeepTheOtherBitsOfTheWord) {
+// The tests below run once in each framing.
+class Framed : public ::testing::TestWithParam<Framing> {};
+class FramedBitWrites : public Framed {};
+class FramedRead : public Framed {};
+class FramedWatch : public Framed {};
+class FramedMultiDrop : public Framed {};
+
+// Bits of one word written one after another: each read-modify-write keeps the bits before it,
+// and the gateway changes only the bit it is given.
+TEST_P(FramedBitWrites, KeepTheOtherBitsOfTheWord) {
     NEED_LINE();
-    const HostRun r = runHost(split("write HR7.01=1 HR7.02=1 HR7.03=0 HR7.04=1 --verify --json "
-                                    "--sim-args --no-live"));
+    const HostRun r = runFramed(GetParam(), "write HR7.01=1 HR7.02=1 HR7.03=0 HR7.04=1 --verify",
+                                QStringLiteral("--no-live"));
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     for (const char *label : {"HR7.01", "HR7.02", "HR7.03", "HR7.04"}) {
         EXPECT_TRUE(verifyEntry(r, label).value(QStringLiteral("ok")).toBool())
             << label << describe(r);
     }
+    EXPECT_EQ(verified(r, "HR7.03"), 0) << describe(r);
 }
 
 // --- Reads and watches.
 
-TEST(Read, EveryAreaKindAnswers) {
+TEST_P(FramedRead, EveryAreaKindAnswers) {
     NEED_LINE();
-    const HostRun r = runHost(split("read DM0 IR0 HR0 LR0 AR0 TC0 IR0.00 HR0.01 LR0.02 AR0.03 TCF0 "
-                                    "DM0:40 --json"));
+    const HostRun r = runFramed(GetParam(), "read DM0 IR0 HR0 LR0 AR0 TC0 IR0.00 HR0.01 LR0.02 "
+                                            "AR0.03 TCF0 DM0:40");
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     const QJsonObject read = r.last("read");
     EXPECT_TRUE(read.value(QStringLiteral("ok")).toBool()) << describe(r);
@@ -148,23 +184,58 @@ TEST(Read, EveryAreaKindAnswers) {
                   .value(QStringLiteral("DM0:40"))
                   .toArray()
                   .size(),
-              40);
+              40)
+        << describe(r);
 }
 
-TEST(Watch, EveryVariableIsFreshAfterSomeCycles) {
+TEST_P(FramedWatch, EveryVariableIsFreshAfterSomeCycles) {
     NEED_LINE();
     const HostRun r =
-        runHost(split("watch DM0 DM5:3 IR0.00 HR0 TC0 TCF0:16 --cycles 3 --refresh-ms 0 "
-                      "--json"));
+        runFramed(GetParam(), "watch DM0 DM5:3 IR0.00 HR0 TC0 TCF0:16 --cycles 3 --refresh-ms 0");
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_GE(r.count("watch"), 3) << describe(r);
-    const QJsonObject last = r.last("watch");
-    EXPECT_TRUE(last.value(QStringLiteral("stale")).toArray().isEmpty()) << describe(r);
+    EXPECT_TRUE(r.last("watch").value(QStringLiteral("stale")).toArray().isEmpty()) << describe(r);
     const QJsonObject summary = r.last("summary");
     EXPECT_GE(summary.value(QStringLiteral("cycles")).toDouble(), 3) << describe(r);
-    EXPECT_GE(summary.value(QStringLiteral("mode_changes")).toDouble(), 1) << describe(r);
     EXPECT_EQ(summary.value(QStringLiteral("give_ups")).toDouble(), 0) << describe(r);
+    EXPECT_EQ(summary.value(QStringLiteral("failures")).toDouble(), 0) << describe(r);
+    expectModeChanges(GetParam(), r);
 }
+
+// --- Several units on one line.
+
+TEST_P(FramedMultiDrop, UnitsAreWrittenAndReadApart) {
+    NEED_LINE();
+    const HostRun r =
+        runFramed(GetParam(), "write 0:DM10=100 1:DM10=101 5:DM10=105 13:DM10=113 --verify",
+                  QStringLiteral("--no-live"));
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(verified(r, "0:DM10"), 100) << describe(r);
+    EXPECT_EQ(verified(r, "1:DM10"), 101) << describe(r);
+    EXPECT_EQ(verified(r, "5:DM10"), 105) << describe(r);
+    EXPECT_EQ(verified(r, "13:DM10"), 113) << describe(r);
+}
+
+TEST_P(FramedMultiDrop, DeadUnitAmongOthersIsReadApart) {
+    NEED_LINE();
+    const HostRun r =
+        runFramed(GetParam(), "read 0:DM0 1:DM0 5:DM0 --timeout-ms 100 --retry-limit 1",
+                  QStringLiteral("--dead-units=1"));
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    const QJsonObject read = r.last("read");
+    EXPECT_EQ(read.value(QStringLiteral("values")).toObject().keys(),
+              QStringList({"0:DM0", "5:DM0"}))
+        << describe(r);
+    EXPECT_EQ(read.value(QStringLiteral("errors")).toObject().keys(), QStringList({"1:DM0"}))
+        << describe(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Framings, FramedBitWrites, ::testing::Values(kHostLink, kBinary),
+                         framingName);
+INSTANTIATE_TEST_SUITE_P(Framings, FramedRead, ::testing::Values(kHostLink, kBinary), framingName);
+INSTANTIATE_TEST_SUITE_P(Framings, FramedWatch, ::testing::Values(kHostLink, kBinary), framingName);
+INSTANTIATE_TEST_SUITE_P(Framings, FramedMultiDrop, ::testing::Values(kHostLink, kBinary),
+                         framingName);
 
 TEST(Trace, ShowsFramesAndResultCodes) {
     NEED_LINE();
@@ -174,18 +245,6 @@ TEST(Trace, ShowsFramesAndResultCodes) {
     EXPECT_TRUE(r.err.contains(QLatin1String("-> @00RD00000001"))) << describe(r);
     EXPECT_TRUE(r.err.contains(QLatin1String("*<CR>"))) << describe(r);
     EXPECT_TRUE(r.err.contains(QLatin1String("DataCom(15) -> 1 ok"))) << describe(r);
-}
-
-// --- Several units on one line.
-
-TEST(MultiDrop, ThreeUnitsAreWrittenAndReadApart) {
-    NEED_LINE();
-    const HostRun r = runHost(split("write 0:DM10=100 1:DM10=101 5:DM10=105 --verify --json "
-                                    "--sim-args --no-live"));
-    ASSERT_EQ(r.exitCode, 0) << describe(r);
-    EXPECT_EQ(verified(r, "0:DM10"), 100) << describe(r);
-    EXPECT_EQ(verified(r, "1:DM10"), 101) << describe(r);
-    EXPECT_EQ(verified(r, "5:DM10"), 105) << describe(r);
 }
 
 TEST(MultiDrop, ThreeUnitsAreWatched) {
@@ -254,19 +313,6 @@ TEST(Read, DeadUnitFailsWithinTheRetries) {
     EXPECT_FALSE(r.last("read").value(QStringLiteral("ok")).toBool(true)) << describe(r);
 }
 
-TEST(Read, DeadUnitAmongOthers) {
-    NEED_LINE();
-    const HostRun r = runHost(split("read 0:DM0 1:DM0 5:DM0 --timeout-ms 100 --retry-limit 1 "
-                                    "--json --sim-args --dead-units=1"));
-    EXPECT_EQ(r.exitCode, 1) << describe(r);
-    const QJsonObject read = r.last("read");
-    EXPECT_EQ(read.value(QStringLiteral("values")).toObject().keys(),
-              QStringList({"0:DM0", "5:DM0"}))
-        << describe(r);
-    EXPECT_EQ(read.value(QStringLiteral("errors")).toObject().keys(), QStringList({"1:DM0"}))
-        << describe(r);
-}
-
 TEST(Write, DeadUnitAmongOthers) {
     NEED_LINE();
     const HostRun r = runHost(split("write 0:DM1=10 1:DM1=11 5:DM1=15 --verify --timeout-ms 100 "
@@ -300,16 +346,15 @@ const FaultCase kFaults[] = {
      "--seed 9 --drop 10 --bad-fcs 10 --truncate 10 --late 10 --late-ms 300"},
 };
 
-class FaultTest : public ::testing::TestWithParam<FaultCase> {};
+// Each fault in Host Link and in binary frames.
+class FaultTest : public ::testing::TestWithParam<std::tuple<FaultCase, Framing>> {};
 
 TEST_P(FaultTest, WatchRecovers) {
     NEED_LINE();
-    const HostRun r = runHost(
-        QStringList{QStringLiteral("watch"), QStringLiteral("DM0:4"), QStringLiteral("HR0.01"),
-                    QStringLiteral("TC0"), QStringLiteral("--cycles"), QStringLiteral("10"),
-                    QStringLiteral("--timeout-ms"), QStringLiteral("100"),
-                    QStringLiteral("--retry-limit"), QStringLiteral("5"), QStringLiteral("--json"),
-                    QStringLiteral("--sim-args"), QLatin1String(GetParam().simArgs)});
+    const HostRun r = runFramed(std::get<1>(GetParam()),
+                                "watch DM0:4 HR0.01 TC0 --cycles 10 --timeout-ms 100 "
+                                "--retry-limit 5",
+                                QLatin1String(std::get<0>(GetParam()).simArgs));
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_TRUE(r.last("watch").value(QStringLiteral("stale")).toArray().isEmpty()) << describe(r);
     EXPECT_GT(r.last("summary").value(QStringLiteral("retries")).toDouble(), 0) << describe(r);
@@ -317,18 +362,19 @@ TEST_P(FaultTest, WatchRecovers) {
 
 TEST_P(FaultTest, WritesArriveAsWritten) {
     NEED_LINE();
-    const HostRun r = runHost(QStringList{
-        QStringLiteral("write"), QStringLiteral("DM50:3=7,8,9"), QStringLiteral("HR9.05=1"),
-        QStringLiteral("--verify"), QStringLiteral("--timeout-ms"), QStringLiteral("100"),
-        QStringLiteral("--retry-limit"), QStringLiteral("8"), QStringLiteral("--json"),
-        QStringLiteral("--sim-args"),
-        QLatin1String(GetParam().simArgs) + QStringLiteral(" --no-live")});
+    const HostRun r =
+        runFramed(std::get<1>(GetParam()),
+                  "write DM50:3=7,8,9 HR9.05=1 --verify --timeout-ms 100 "
+                  "--retry-limit 8",
+                  QLatin1String(std::get<0>(GetParam()).simArgs) + QStringLiteral(" --no-live"));
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(verified(r, "DM50:3"), QJsonArray({7, 8, 9})) << describe(r);
     EXPECT_EQ(verified(r, "HR9.05"), 1) << describe(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, FaultTest, ::testing::ValuesIn(kFaults),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, FaultTest,
+                         ::testing::Combine(::testing::ValuesIn(kFaults),
+                                            ::testing::Values(kHostLink, kBinary)),
+                         framedName<FaultCase>);
 
 } // namespace

@@ -2,11 +2,9 @@
 // symlink to its pty) or on a TCP port is stopped and started again, or a relay standing in
 // for a serial device server drops the connection in the middle of a command. Every wait is
 // bounded by a deadline on what the host prints; nothing is timed.
-#include <QDir>
-#include <QElapsedTimer>
-#include <QFileInfo>
+#include "e2e_support.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -26,28 +24,9 @@
 
 namespace {
 
-constexpr int kPatienceMs = 30000; // the longest any step may take on a loaded machine
-
-QString binDir() {
-    return QFileInfo(QStringLiteral(HOST_BINARY)).absolutePath();
-}
-QString hostBinary() {
-    return QStringLiteral(HOST_BINARY);
-}
-QString simBinary() {
-    return binDir() + QStringLiteral("/cpmlink-sim");
-}
-bool haveLine() {
-    return QFileInfo::exists(binDir() + QStringLiteral("/../lib/libcpmlink.so")) &&
-           QFileInfo::exists(simBinary());
-}
-
-#define NEED_LINE()                                                                                \
-    do {                                                                                           \
-        if (!haveLine()) {                                                                         \
-            GTEST_SKIP() << "the driver library or cpmlink-sim is not built";                      \
-        }                                                                                          \
-    } while (0)
+using e2e::isEvent;
+using e2e::kPatienceMs;
+using e2e::simBinary;
 
 // One cpmlink-sim serving a stable path (--pty --link) or a TCP port.
 class Sim {
@@ -78,82 +57,6 @@ private:
     QProcess process_;
 };
 
-// The host, running, with its --json events read as they come.
-class Host {
-public:
-    explicit Host(const QStringList &arguments) {
-        process_.start(hostBinary(), arguments);
-        process_.waitForStarted(kPatienceMs);
-    }
-    ~Host() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    // Waits for an event that `match` accepts, taking the events before it.
-    bool waitFor(const std::function<bool(const QJsonObject &)> &match) {
-        QElapsedTimer clock;
-        clock.start();
-        bool drained = false;
-        for (;;) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine();
-                out_ += QString::fromLocal8Bit(line);
-                const QJsonDocument d = QJsonDocument::fromJson(line);
-                if (d.isObject()) {
-                    events_ << d.object();
-                    if (match(d.object())) {
-                        return true;
-                    }
-                }
-            }
-            if (process_.state() == QProcess::NotRunning) {
-                if (drained) {
-                    return false;
-                }
-                drained = true; // what it printed before it ended is read once more
-                process_.waitForFinished(0);
-                continue;
-            }
-            if (clock.elapsed() > kPatienceMs) {
-                return false;
-            }
-            process_.waitForReadyRead(200);
-        }
-    }
-    // Waits for the end; the exit code, -1 when it did not end.
-    int finish() {
-        if (!process_.waitForFinished(kPatienceMs)) {
-            return -1;
-        }
-        waitFor([](const QJsonObject &) { return false; }); // the rest of stdout
-        err_ = QString::fromLocal8Bit(process_.readAllStandardError());
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
-    }
-    QJsonObject last(const char *event) const {
-        for (int i = events_.size() - 1; i >= 0; --i) {
-            if (events_[i].value(QStringLiteral("event")).toString() == QLatin1String(event)) {
-                return events_[i];
-            }
-        }
-        return {};
-    }
-    std::string describe() const {
-        return ("stdout:\n" + out_ + "\nstderr:\n" + err_).toStdString();
-    }
-
-private:
-    QProcess process_;
-    QList<QJsonObject> events_;
-    QString out_;
-    QString err_;
-};
-
-bool isEvent(const QJsonObject &o, const char *event) {
-    return o.value(QStringLiteral("event")).toString() == QLatin1String(event);
-}
 bool isLine(const QJsonObject &o, const char *state) {
     return isEvent(o, "line") &&
            o.value(QStringLiteral("state")).toString() == QLatin1String(state);
@@ -167,17 +70,11 @@ std::function<bool(const QJsonObject &)> freshValue(const char *label, int value
 }
 
 int runToEnd(const QStringList &arguments, QString *out = nullptr) {
-    QProcess p;
-    p.start(hostBinary(), arguments);
-    if (!p.waitForFinished(kPatienceMs)) {
-        p.kill();
-        p.waitForFinished();
-        return -1;
-    }
+    const e2e::HostRun r = e2e::runHost(arguments, kPatienceMs);
     if (out != nullptr) {
-        *out = QString::fromLocal8Bit(p.readAllStandardOutput() + p.readAllStandardError());
+        *out = r.out + r.err;
     }
-    return p.exitCode();
+    return r.exitCode;
 }
 
 // Where the host finds the line: a symlink the simulator keeps pointing at its pty, or a TCP
@@ -237,15 +134,16 @@ TEST_P(RestartTest, WatchRecoversAndShowsTheNewValues) {
         runToEnd(line.hostArguments() << QStringLiteral("write") << QStringLiteral("DM100=1111")),
         0);
 
-    Host watch(line.hostArguments()
-               << QStringLiteral("--json") << QStringLiteral("--refresh-ms")
-               << QStringLiteral("100") << QStringLiteral("watch") << QStringLiteral("DM100"));
-    ASSERT_TRUE(watch.waitFor(freshValue("DM100", 1111))) << watch.describe();
+    e2e::LiveHost watch(line.hostArguments()
+                        << QStringLiteral("--json") << QStringLiteral("--refresh-ms")
+                        << QStringLiteral("100") << QStringLiteral("watch")
+                        << QStringLiteral("DM100"));
+    ASSERT_TRUE(watch.sees(freshValue("DM100", 1111))) << watch.describe();
     sim.reset(); // stopped
-    ASSERT_TRUE(watch.waitFor([](const QJsonObject &o) { return isLine(o, "down"); }))
+    ASSERT_TRUE(watch.sees([](const QJsonObject &o) { return isLine(o, "down"); }))
         << watch.describe();
     // While down the old value is shown, marked stale, with its age.
-    ASSERT_TRUE(watch.waitFor([](const QJsonObject &o) {
+    ASSERT_TRUE(watch.sees([](const QJsonObject &o) {
         return isEvent(o, "watch") && o.value(QStringLiteral("stale")).toArray().size() == 1 &&
                o.value(QStringLiteral("values")).toObject().value(QStringLiteral("DM100")) ==
                    1111 &&
@@ -254,9 +152,9 @@ TEST_P(RestartTest, WatchRecoversAndShowsTheNewValues) {
 
     sim = std::make_unique<Sim>(); // a fresh simulator: its DM100 is 0
     ASSERT_TRUE(line.started(sim->start(line.simArguments())));
-    ASSERT_TRUE(watch.waitFor([](const QJsonObject &o) { return isLine(o, "up"); }))
+    ASSERT_TRUE(watch.sees([](const QJsonObject &o) { return isLine(o, "up"); }))
         << watch.describe();
-    EXPECT_TRUE(watch.waitFor(freshValue("DM100", 0))) << watch.describe();
+    EXPECT_TRUE(watch.sees(freshValue("DM100", 0))) << watch.describe();
 }
 
 // A write started while nothing serves the line ends at once with a clear message.
@@ -440,12 +338,12 @@ class WriteCutTest : public RelayedLine, public ::testing::WithParamInterface<Cu
 
 TEST_P(WriteCutTest, NothingIsLostWithoutAWord) {
     const CutCase &c = GetParam();
-    Host write(throughRelay(5) << QStringLiteral("--line-wait")
-                               << QLatin1String(c.comesBack ? "60" : "2") << QStringLiteral("write")
-                               << QStringLiteral("DM1=1") << QStringLiteral("DM2=2")
-                               << QStringLiteral("DM3=3") << QStringLiteral("DM4=4")
-                               << QStringLiteral("DM5=5"));
-    ASSERT_TRUE(write.waitFor([](const QJsonObject &o) { return isLine(o, "down"); }))
+    e2e::LiveHost write(throughRelay(5)
+                        << QStringLiteral("--line-wait") << QLatin1String(c.comesBack ? "60" : "2")
+                        << QStringLiteral("write") << QStringLiteral("DM1=1")
+                        << QStringLiteral("DM2=2") << QStringLiteral("DM3=3")
+                        << QStringLiteral("DM4=4") << QStringLiteral("DM5=5"));
+    ASSERT_TRUE(write.sees([](const QJsonObject &o) { return isLine(o, "down"); }))
         << write.describe();
     EXPECT_TRUE(relay_->wasCut());
     if (c.comesBack) {
@@ -487,8 +385,8 @@ INSTANTIATE_TEST_SUITE_P(Cuts, WriteCutTest, ::testing::ValuesIn(kCuts),
 
 // A one-shot read whose line drops and does not come back is reported as failed.
 TEST_F(RelayedLine, AReadFailsAfterTheLineWait) {
-    Host read(throughRelay(1) << QStringLiteral("--line-wait") << QStringLiteral("1")
-                              << QStringLiteral("read") << QStringLiteral("DM7"));
+    e2e::LiveHost read(throughRelay(1) << QStringLiteral("--line-wait") << QStringLiteral("1")
+                                       << QStringLiteral("read") << QStringLiteral("DM7"));
     EXPECT_EQ(read.finish(), 1) << read.describe();
     const QJsonObject r = read.last("read");
     EXPECT_FALSE(r.value(QStringLiteral("ok")).toBool());
@@ -502,8 +400,8 @@ TEST_F(RelayedLine, AReadFailsAfterTheLineWait) {
 
 // status keeps waiting while the line is down and reports the unit once it is back.
 TEST_F(RelayedLine, StatusWaitsForTheLineAndReports) {
-    Host status(throughRelay(1) << QStringLiteral("status"));
-    ASSERT_TRUE(status.waitFor([](const QJsonObject &o) { return isLine(o, "down"); }))
+    e2e::LiveHost status(throughRelay(1) << QStringLiteral("status"));
+    ASSERT_TRUE(status.sees([](const QJsonObject &o) { return isLine(o, "down"); }))
         << status.describe();
     relay_->resume();
     EXPECT_EQ(status.finish(), 0) << status.describe();

@@ -2,100 +2,22 @@
 // against cpmlink-sim on a pty and is watched event by event on its --json output, while
 // requests are typed on its stdin. Bounds on time are lower bounds only (a loaded machine makes
 // everything slower, never faster). Tests skip while the driver or the simulator is not built.
-#include <QDeadlineTimer>
-#include <QFileInfo>
+#include "e2e_support.h"
+
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace {
-
-QString hostBinary() {
-    const QString env = qEnvironmentVariable("CPMLINK_HOST_BINARY");
-    return env.isEmpty() ? QStringLiteral(HOST_BINARY) : env;
-}
-
-bool haveLine() {
-    const QString dir = QFileInfo(hostBinary()).absolutePath();
-    return QFileInfo::exists(dir + QStringLiteral("/../lib/libcpmlink.so")) &&
-           QFileInfo::exists(dir + QStringLiteral("/cpmlink-sim"));
-}
 
 QString str(const QJsonObject &o, const char *key) {
     return o.value(QLatin1String(key)).toString();
 }
 
-// A host that runs while the test reads its events one by one and types into it.
-class LiveHost {
-public:
-    explicit LiveHost(const QString &arguments) {
-        process_.start(hostBinary(), arguments.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        process_.waitForStarted();
-    }
-    ~LiveHost() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    void type(const char *line) {
-        process_.write(line);
-        process_.write("\n");
-        process_.waitForBytesWritten();
-    }
-
-    // The first event from now on that `match` accepts, or an empty object after `ms`.
-    QJsonObject waitFor(const std::function<bool(const QJsonObject &)> &match, int ms = 30000) {
-        const QDeadlineTimer deadline(ms);
-        for (;;) {
-            while (process_.canReadLine()) {
-                const QByteArray line = process_.readLine();
-                log_ += QString::fromLocal8Bit(line);
-                const QJsonDocument d = QJsonDocument::fromJson(line);
-                if (d.isObject()) {
-                    events_ << d.object();
-                    if (match(d.object())) {
-                        return d.object();
-                    }
-                }
-            }
-            if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
-                return {};
-            }
-            process_.waitForReadyRead(100);
-        }
-    }
-    QJsonObject waitForEvent(const char *event, int ms = 30000) {
-        return waitFor([event](const QJsonObject &o) { return str(o, "event") == event; }, ms);
-    }
-
-    // Ends the run as Ctrl-C would and returns its summary.
-    QJsonObject stop() {
-        process_.terminate();
-        const QJsonObject summary = waitForEvent("summary", 30000);
-        process_.waitForFinished(30000);
-        return summary;
-    }
-
-    std::string describe() {
-        log_ += QString::fromLocal8Bit(process_.readAllStandardOutput());
-        return ("stdout:\n" + log_ + "\nstderr:\n" +
-                QString::fromLocal8Bit(process_.readAllStandardError()))
-            .toStdString();
-    }
-
-private:
-    QProcess process_;
-    QList<QJsonObject> events_;
-    QString log_;
-};
+using e2e::LiveHost;
 
 // The entry of `unit` in an event's "parked" list, or an empty object.
 QJsonObject parkedEntry(const QJsonObject &event, int unit) {
@@ -106,13 +28,6 @@ QJsonObject parkedEntry(const QJsonObject &event, int unit) {
     }
     return {};
 }
-
-#define NEED_LINE()                                                                                \
-    do {                                                                                           \
-        if (!haveLine()) {                                                                         \
-            GTEST_SKIP() << "the driver library or cpmlink-sim is not built";                      \
-        }                                                                                          \
-    } while (0)
 
 const char *const kDeadUnitWatch = "watch 0:DM0 1:DM0 2:DM0 --json --refresh-ms 0 --timeout-ms 300 "
                                    "--retry-limit 1 --seconds 120 --sim-args --dead-units=1";
