@@ -17,6 +17,22 @@ QStringList args(const std::vector<const char *> &list) {
     return a;
 }
 
+// The options parsed with a config file of `contents` before the other `arguments`.
+OptionsResult parseWithConfig(const char *contents, const std::vector<const char *> &arguments) {
+    QTemporaryFile file;
+    if (!file.open()) {
+        OptionsResult failed;
+        failed.error = QStringLiteral("cannot make the config file");
+        return failed;
+    }
+    file.write(contents);
+    file.close();
+    const QByteArray path = file.fileName().toLocal8Bit();
+    std::vector<const char *> a{"--config", path.constData()};
+    a.insert(a.end(), arguments.begin(), arguments.end());
+    return parseHostOptions(args(a));
+}
+
 struct Case {
     const char *name;
     std::vector<const char *> arguments;
@@ -99,12 +115,8 @@ TEST(Options, DefaultsAreThoseOfASerialMaster) {
 }
 
 TEST(Options, DeviceServerFromTheConfigFile) {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write("[line]\ntcp=plc-gw.local:4001\n[run]\nline-wait=30\n");
-    file.close();
-    const OptionsResult r = parseHostOptions(
-        args({"--config", file.fileName().toLocal8Bit().constData(), "read", "DM0"}));
+    const OptionsResult r =
+        parseWithConfig("[line]\ntcp=plc-gw.local:4001\n[run]\nline-wait=30\n", {"read", "DM0"});
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     EXPECT_EQ(r.options.tcp, QLatin1String("plc-gw.local:4001"));
     EXPECT_FALSE(r.options.simulate);
@@ -112,16 +124,12 @@ TEST(Options, DeviceServerFromTheConfigFile) {
 }
 
 TEST(Options, ConfigFileFillsInAndCommandLineWins) {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write("[line]\nport=/dev/ttyS3\nbaud=19200\nparity=odd\n"
-               "[driver]\nblock-size=10\nmulti-station=true\n"
-               "[simulator]\nsim-args=--drop 0.1 --seed 4\n"
-               "[output]\nword-order=hilo\n"
-               "[run]\nscan-ms=500\n");
-    file.close();
-    const OptionsResult r = parseHostOptions(args(
-        {"--config", file.fileName().toLocal8Bit().constData(), "--baud", "4800", "watch", "DM0"}));
+    const OptionsResult r = parseWithConfig("[line]\nport=/dev/ttyS3\nbaud=19200\nparity=odd\n"
+                                            "[driver]\nblock-size=10\nmulti-station=true\n"
+                                            "[simulator]\nsim-args=--drop 0.1 --seed 4\n"
+                                            "[output]\nword-order=hilo\n"
+                                            "[run]\nscan-ms=500\n",
+                                            {"--baud", "4800", "watch", "DM0"});
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     const HostOptions &o = r.options;
     EXPECT_EQ(o.port, QLatin1String("/dev/ttyS3"));
@@ -160,12 +168,7 @@ TEST(Options, BitsPerCharacterFollowTheFraming) {
 }
 
 TEST(Options, ConfigFileValuesAreChecked) {
-    QTemporaryFile file;
-    ASSERT_TRUE(file.open());
-    file.write("[driver]\nretry-limit=many\n");
-    file.close();
-    const OptionsResult r = parseHostOptions(
-        args({"--config", file.fileName().toLocal8Bit().constData(), "watch", "DM0"}));
+    const OptionsResult r = parseWithConfig("[driver]\nretry-limit=many\n", {"watch", "DM0"});
     EXPECT_TRUE(r.error.contains(QLatin1String("--retry-limit 'many'"))) << r.error.toStdString();
 }
 
