@@ -84,12 +84,20 @@ for need in "$bin/cpmlink-sim" "$build/lib/libcpmlink.so.1"; do
     fi
 done
 
+# Runs one program under a heading, its figures into the file after --json; one that fails is
+# said and counted, and the rest still run.
+run_program() {
+    local heading=$1 name=$2 json=$3
+    shift 3
+    echo "== $heading"
+    "$bin/$name" "$@" --json "$json" || { echo "$name: failed (exit $?)"; failed=1; }
+    echo
+}
+
 rm -f "$out/paced_cycle.json"
 if [ "$sim_ok" = 1 ] && [ -x "$bin/paced_cycle" ]; then
-    echo "== paced_cycle"
-    "$bin/paced_cycle" --cycles "${PACED_CYCLES:-20}" --rounds "${PACED_ROUNDS:-4}" \
-        --json "$out/paced_cycle.json" || { echo "paced_cycle: failed (exit $?)"; failed=1; }
-    echo
+    run_program paced_cycle paced_cycle "$out/paced_cycle.json" \
+        --cycles "${PACED_CYCLES:-20}" --rounds "${PACED_ROUNDS:-4}"
 fi
 
 # The pair side by side: libmodbus's, then ours, round after round.
@@ -98,24 +106,18 @@ transactions=${PEER_TRANSACTIONS:-${MODBUS_TRANSACTIONS:-10000}}
 [ -x "$bin/modbus_peer" ] || echo "== modbus_peer not built (needs libmodbus-dev)"
 for round in $(seq 1 "${PEER_ROUNDS:-3}"); do
     if [ -x "$bin/modbus_peer" ]; then
-        echo "== modbus_peer, round $round"
-        "$bin/modbus_peer" "$transactions" --json "$out/modbus_peer-$round.json" ||
-            { echo "modbus_peer: failed (exit $?)"; failed=1; }
-        echo
+        run_program "modbus_peer, round $round" modbus_peer "$out/modbus_peer-$round.json" \
+            "$transactions"
     fi
     if [ "$sim_ok" = 1 ] && [ -x "$bin/hostlink_peer" ]; then
-        echo "== hostlink_peer, round $round"
-        "$bin/hostlink_peer" "$transactions" --json "$out/hostlink_peer-$round.json" ||
-            { echo "hostlink_peer: failed (exit $?)"; failed=1; }
-        echo
+        run_program "hostlink_peer, round $round" hostlink_peer \
+            "$out/hostlink_peer-$round.json" "$transactions"
     fi
 done
 rm -f "$out/dead_unit.json"
 if [ "$sim_ok" = 1 ] && [ -x "$bin/dead_unit" ]; then
-    echo "== dead_unit"
-    "$bin/dead_unit" --seconds "${DEAD_UNIT_SECONDS:-120}" --rounds "${DEAD_UNIT_ROUNDS:-1}" \
-        --json "$out/dead_unit.json" || { echo "dead_unit: failed (exit $?)"; failed=1; }
-    echo
+    run_program dead_unit dead_unit "$out/dead_unit.json" \
+        --seconds "${DEAD_UNIT_SECONDS:-120}" --rounds "${DEAD_UNIT_ROUNDS:-1}"
 fi
 load_end=$(cut -d ' ' -f 1-3 /proc/loadavg)
 kill "$sampler" 2>/dev/null || true
