@@ -159,6 +159,36 @@ inline QJsonValue verified(const HostRun &r, const char *label) {
     return verifyEntry(r, label).value(QStringLiteral("value"));
 }
 
+// A cpmlink-sim that runs while a test drives the host against it: on a stable path (--pty
+// --link) or a TCP port (--tcp-listen).
+class LiveSim {
+public:
+    ~LiveSim() { stop(); }
+
+    // Starts it; returns the first line of its stdout ("PTY ..." or "TCP ADDR:PORT").
+    QString start(const QStringList &arguments) {
+        process_.start(simBinary(), arguments);
+        if (!process_.waitForStarted(kPatienceMs)) {
+            return {};
+        }
+        while (!process_.canReadLine() && process_.waitForReadyRead(kPatienceMs)) {
+        }
+        return QString::fromLocal8Bit(process_.readLine()).trimmed();
+    }
+    void stop() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.terminate(); // SIGTERM to this process alone
+            if (!process_.waitForFinished(kPatienceMs)) {
+                process_.kill();
+                process_.waitForFinished();
+            }
+        }
+    }
+
+private:
+    QProcess process_;
+};
+
 // The host, running while a test reads its --json events as they come and types into its stdin.
 class LiveHost {
 public:

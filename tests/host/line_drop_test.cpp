@@ -26,36 +26,7 @@ namespace {
 
 using e2e::isEvent;
 using e2e::kPatienceMs;
-using e2e::simBinary;
-
-// One cpmlink-sim serving a stable path (--pty --link) or a TCP port.
-class Sim {
-public:
-    ~Sim() { stop(); }
-
-    // Starts it; returns the first line of its stdout ("PTY ..." or "TCP ADDR:PORT").
-    QString start(const QStringList &arguments) {
-        process_.start(simBinary(), arguments);
-        if (!process_.waitForStarted(kPatienceMs)) {
-            return {};
-        }
-        while (!process_.canReadLine() && process_.waitForReadyRead(kPatienceMs)) {
-        }
-        return QString::fromLocal8Bit(process_.readLine()).trimmed();
-    }
-    void stop() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.terminate(); // SIGTERM to this process alone
-            if (!process_.waitForFinished(kPatienceMs)) {
-                process_.kill();
-                process_.waitForFinished();
-            }
-        }
-    }
-
-private:
-    QProcess process_;
-};
+using Sim = e2e::LiveSim;
 
 bool isLine(const QJsonObject &o, const char *state) {
     return isEvent(o, "line") &&
