@@ -3,6 +3,8 @@
 # `make -j` nothing configures before the packages are in place, and nothing rebuilds because of it.
 BUILD      ?= build
 BUILD_I386 ?= build-i386
+BUILD_ARMHF ?= build-armhf
+BUILD_ARM64 ?= build-arm64
 BUILD_SAN  ?= build-asan
 BUILD_TSAN ?= build-tsan
 BUILD_FUZZ ?= build-fuzz
@@ -13,16 +15,16 @@ SECONDS    ?= 60
 SOAK_SECONDS ?= 300
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-i386 deps-clang deps-bench deps-package build test demo test-i386 \
-    test-clang test-sanitize fuzz bench soak package check-install clean
+CROSS = i386 armhf arm64
+.PHONY: all deps deps-clang deps-bench deps-package build test demo test-clang test-sanitize fuzz \
+    bench soak package check-install clean $(CROSS:%=deps-%) $(CROSS:%=configure-%) \
+    $(CROSS:%=test-%) package-armhf package-arm64 demo-armhf
 
 all: build
 
 # One installer run per package set; each is a no-op once its packages are there.
 deps:
 	@sh scripts/install-deps.sh base
-deps-i386:
-	@sh scripts/install-deps.sh base i386
 deps-clang:
 	@sh scripts/install-deps.sh base fuzz
 deps-bench:
@@ -42,12 +44,39 @@ test: build
 demo: build
 	@sh scripts/demo.sh $(BUILD)
 
-test-i386: | deps-i386
-	cmake -S . -B $(BUILD_I386) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake \
-	    -DCPMLINK_GTEST_SOURCE=/usr/src/googletest \
-	    -DCPMLINK_BUILD_TOOLS=OFF -DCPMLINK_BUILD_BENCH=OFF
-	cmake --build $(BUILD_I386) -j $(JOBS)
-	cd $(BUILD_I386) && ctest --output-on-failure -j $(JOBS) -L driver
+# Cross builds: Debian's cross compilers against the multiarch Qt of each architecture
+# (cmake/toolchain-<arch>.cmake). The ARM tests run under qemu-user (CTest's emulator). The
+# tests that start the tools as programs of their own (the host's e2e tests, the simulator's
+# Process tests) stay out there: qemu-user runs one program and does not follow it into another;
+# `make demo-armhf` runs the tools end to end under emulation instead. The i386 build is the
+# driver alone.
+BUILD_i386 = $(BUILD_I386)
+BUILD_armhf = $(BUILD_ARMHF)
+BUILD_arm64 = $(BUILD_ARM64)
+CROSS_ARGS = -DCMAKE_INSTALL_PREFIX=/usr -DCPMLINK_BUILD_BENCH=OFF
+CROSS_ARGS_i386 = -DCPMLINK_BUILD_TOOLS=OFF
+CROSS_CTEST_i386 = -L driver
+CROSS_CTEST_armhf = -LE e2e -E '^Process\.'
+CROSS_CTEST_arm64 = $(CROSS_CTEST_armhf)
+
+$(CROSS:%=deps-%): deps-%:
+	@sh scripts/install-deps.sh base $*
+
+$(CROSS:%=configure-%): configure-%: | deps-%
+	cmake -S . -B $(BUILD_$*) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*.cmake \
+	    $(CROSS_ARGS) $(CROSS_ARGS_$*)
+
+$(CROSS:%=test-%): test-%: configure-%
+	cmake --build $(BUILD_$*) -j $(JOBS)
+	cd $(BUILD_$*) && ctest --output-on-failure -j $(JOBS) $(CROSS_CTEST_$*)
+
+package-armhf package-arm64: package-%: configure-% | deps-package
+	cmake --build $(BUILD_$*) -j $(JOBS)
+	cd $(BUILD_$*) && cpack -G DEB
+
+demo-armhf: configure-armhf
+	cmake --build $(BUILD_ARMHF) -j $(JOBS) --target cpmlink cpmlink-host cpmlink-sim
+	@EMULATOR=qemu-arm sh scripts/demo.sh $(BUILD_ARMHF)
 
 test-clang: | deps-clang
 	cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
@@ -83,4 +112,4 @@ soak: build
 	    --seconds $(SOAK_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_CLANG) $(BUILD_I386) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_CLANG) $(BUILD_I386) $(BUILD_ARMHF) $(BUILD_ARM64) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_BENCH)
