@@ -5,9 +5,8 @@ BUILD      ?= build
 BUILD_I386 ?= build-i386
 BUILD_ARMHF ?= build-armhf
 BUILD_ARM64 ?= build-arm64
-BUILD_SAN  ?= build-asan
 BUILD_TSAN ?= build-tsan
-BUILD_FUZZ ?= build-fuzz
+BUILD_FUZZ ?= $(BUILD_CLANG)
 BUILD_CLANG ?= build-clang
 BUILD_BENCH ?= build-bench
 JOBS       ?= $(shell nproc)
@@ -18,7 +17,8 @@ CMAKE_ARGS ?=
 CROSS = i386 armhf arm64
 .PHONY: all deps deps-clang deps-bench deps-package build test demo test-clang test-sanitize fuzz \
     bench soak package check-install clean $(CROSS:%=deps-%) $(CROSS:%=configure-%) \
-    $(CROSS:%=test-%) package-armhf package-arm64 demo-armhf
+    $(CROSS:%=test-%) package-armhf package-arm64 check-install-armhf check-install-arm64 \
+    demo-armhf
 
 all: build
 
@@ -74,12 +74,22 @@ package-armhf package-arm64: package-%: configure-% | deps-package
 	cmake --build $(BUILD_$*) -j $(JOBS)
 	cd $(BUILD_$*) && cpack -G DEB
 
+check-install-armhf check-install-arm64: check-install-%: configure-%
+	cmake --build $(BUILD_$*) -j $(JOBS)
+	sh scripts/check-install.sh $(BUILD_$*)
+
 demo-armhf: configure-armhf
 	cmake --build $(BUILD_ARMHF) -j $(JOBS) --target cpmlink cpmlink-host cpmlink-sim
 	@EMULATOR=qemu-arm sh scripts/demo.sh $(BUILD_ARMHF)
 
+# One clang build serves three checks: the whole tree compiled by clang 14 with -Werror, every
+# test under AddressSanitizer + UndefinedBehaviorSanitizer, and the libFuzzer targets that
+# `make fuzz` runs (built in the same directory).
+CLANG_ARGS = -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
+    -DCPMLINK_SANITIZE=address,undefined -DCPMLINK_BUILD_FUZZ=ON -DCPMLINK_BUILD_TESTS=ON \
+    -DCPMLINK_BUILD_TOOLS=ON -DCPMLINK_BUILD_BENCH=ON
 test-clang: | deps-clang
-	cmake -S . -B $(BUILD_CLANG) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang
+	cmake -S . -B $(BUILD_CLANG) -G Ninja $(CLANG_ARGS)
 	cmake --build $(BUILD_CLANG) -j $(JOBS)
 	cd $(BUILD_CLANG) && ctest --output-on-failure -j $(JOBS)
 
@@ -89,10 +99,8 @@ package: build | deps-package
 check-install: build
 	sh scripts/check-install.sh $(BUILD)
 
-test-sanitize: | deps
-	cmake -S . -B $(BUILD_SAN) -G Ninja -DCPMLINK_SANITIZE=address,undefined -DCPMLINK_BUILD_BENCH=OFF
-	cmake --build $(BUILD_SAN) -j $(JOBS)
-	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+# The clang build's tests under ASan + UBSan, and the threaded tests under ThreadSanitizer.
+test-sanitize: test-clang | deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCPMLINK_SANITIZE=thread -DCPMLINK_BUILD_BENCH=OFF \
 	    -DCPMLINK_BUILD_TOOLS=OFF
 	cmake --build $(BUILD_TSAN) -j $(JOBS)
@@ -112,4 +120,4 @@ soak: build
 	    --seconds $(SOAK_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_CLANG) $(BUILD_I386) $(BUILD_ARMHF) $(BUILD_ARM64) $(BUILD_SAN) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_CLANG) $(BUILD_I386) $(BUILD_ARMHF) $(BUILD_ARM64) $(BUILD_TSAN) $(BUILD_FUZZ) $(BUILD_BENCH)
