@@ -7,17 +7,8 @@
 #
 # `make test-armhf` and `make package-armhf` use it; so can a host's own build:
 #   cmake -S . -B build-armhf -DCMAKE_TOOLCHAIN_FILE=<cpmlink>/cmake/toolchain-armhf.cmake
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
-set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
-set(PKG_CONFIG_EXECUTABLE arm-linux-gnueabihf-pkg-config CACHE FILEPATH "pkg-config for armhf")
-
-# The tests run under user-mode emulation, without -L: the multiarch loader /lib/ld-linux-armhf.so.3
-# and libc are the ones the armhf Qt was built against; mixing in the cross toolchain's own libc
-# from /usr/arm-linux-gnueabihf makes every program that starts a thread crash.
-find_program(CPMLINK_QEMU qemu-arm)
-if(CPMLINK_QEMU)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${CPMLINK_QEMU})
-endif()
+set(CPMLINK_CROSS_PROCESSOR arm)
+set(CPMLINK_CROSS_COMPILER_PREFIX arm-linux-gnueabihf)
+set(CPMLINK_CROSS_LIBRARY_ARCHITECTURE arm-linux-gnueabihf)
+set(CPMLINK_CROSS_EMULATOR "qemu-arm")
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -6,9 +6,8 @@
 #
 # `make test-i386` uses it; so can a host's own build:
 #   cmake -S . -B build-i386 -DCMAKE_TOOLCHAIN_FILE=<cpmlink>/cmake/toolchain-i386.cmake
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER i686-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-set(PKG_CONFIG_EXECUTABLE i686-linux-gnu-pkg-config CACHE FILEPATH "pkg-config for i386")
+set(CPMLINK_CROSS_PROCESSOR i686)
+set(CPMLINK_CROSS_COMPILER_PREFIX i686-linux-gnu)
+set(CPMLINK_CROSS_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(CPMLINK_CROSS_EMULATOR "")
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
