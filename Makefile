@@ -17,8 +17,7 @@ CMAKE_ARGS ?=
 CROSS = i386 armhf arm64
 .PHONY: all deps deps-clang deps-bench deps-package build test demo test-clang test-sanitize fuzz \
     bench soak package check-install clean $(CROSS:%=deps-%) $(CROSS:%=configure-%) \
-    $(CROSS:%=test-%) package-armhf package-arm64 check-install-armhf check-install-arm64 \
-    demo-armhf
+    $(CROSS:%=test-%) $(CROSS:%=package-%) $(CROSS:%=check-install-%) demo-armhf
 
 all: build
 
@@ -48,33 +47,41 @@ demo: build
 # (cmake/toolchain-<arch>.cmake). The ARM tests run under qemu-user (CTest's emulator). The
 # tests that start the tools as programs of their own (the host's e2e tests, the simulator's
 # Process tests) stay out there: qemu-user runs one program and does not follow it into another;
-# `make demo-armhf` runs the tools end to end under emulation instead. The i386 build is the
-# driver alone.
+# `make demo-armhf` runs the tools end to end under emulation instead. The i386 programs run
+# natively, so the i386 build runs every test.
 BUILD_i386 = $(BUILD_I386)
 BUILD_armhf = $(BUILD_ARMHF)
 BUILD_arm64 = $(BUILD_ARM64)
-CROSS_ARGS = -DCMAKE_INSTALL_PREFIX=/usr -DCPMLINK_BUILD_BENCH=OFF
-CROSS_ARGS_i386 = -DCPMLINK_BUILD_TOOLS=OFF
-CROSS_CTEST_i386 = -L driver
+CROSS_ARGS = -DCMAKE_INSTALL_PREFIX=/usr -DCPMLINK_BUILD_TOOLS=ON -DCPMLINK_BUILD_BENCH=OFF
+CROSS_CXX_i386 = i686-linux-gnu-g++
+CROSS_CXX_armhf = arm-linux-gnueabihf-g++
+CROSS_CXX_arm64 = aarch64-linux-gnu-g++
 CROSS_CTEST_armhf = -LE e2e -E '^Process\.'
 CROSS_CTEST_arm64 = $(CROSS_CTEST_armhf)
 
 $(CROSS:%=deps-%): deps-%:
 	@sh scripts/install-deps.sh base $*
 
+# A build directory configured with another compiler (an i386 one from the g++-multilib days,
+# say) is configured afresh: CMake keeps the compiler it first found.
 $(CROSS:%=configure-%): configure-%: | deps-%
+	@if [ -f $(BUILD_$*)/CMakeCache.txt ] && \
+	    ! grep -qs '$(CROSS_CXX_$*)' $(BUILD_$*)/CMakeFiles/*/CMakeCXXCompiler.cmake; then \
+	    echo "$(BUILD_$*) was configured for another compiler: configuring afresh"; \
+	    rm -rf $(BUILD_$*)/CMakeCache.txt $(BUILD_$*)/CMakeFiles; \
+	fi
 	cmake -S . -B $(BUILD_$*) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-$*.cmake \
-	    $(CROSS_ARGS) $(CROSS_ARGS_$*)
+	    $(CROSS_ARGS)
 
 $(CROSS:%=test-%): test-%: configure-%
 	cmake --build $(BUILD_$*) -j $(JOBS)
 	cd $(BUILD_$*) && ctest --output-on-failure -j $(JOBS) $(CROSS_CTEST_$*)
 
-package-armhf package-arm64: package-%: configure-% | deps-package
+$(CROSS:%=package-%): package-%: configure-% | deps-package
 	cmake --build $(BUILD_$*) -j $(JOBS)
 	cd $(BUILD_$*) && cpack -G DEB
 
-check-install-armhf check-install-arm64: check-install-%: configure-%
+$(CROSS:%=check-install-%): check-install-%: configure-%
 	cmake --build $(BUILD_$*) -j $(JOBS)
 	sh scripts/check-install.sh $(BUILD_$*)
 
