@@ -146,6 +146,7 @@ run_minimal() {
         stop_sim
         return
     fi
+    # shellcheck disable=SC2086 # $emu is empty or one word
     LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
         timeout 20 $emu "$2" "$pty" 3 >"$tmp/run.log" 2>&1
     rc=$?
@@ -199,7 +200,7 @@ if [ -z "$emu" ]; then
     rc=$?
     what="the installed driver and simulator"
 elif start_sim; then
-    timeout 20 $emu "$prefix/bin/cpmlink-host" --json --port "$pty" read DM0:4 \
+    timeout 20 "$emu" "$prefix/bin/cpmlink-host" --json --port "$pty" read DM0:4 \
         >"$tmp/host.log" 2>"$tmp/host.err"
     rc=$?
     stop_sim

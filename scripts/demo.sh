@@ -1,4 +1,5 @@
 #!/bin/sh
+# shellcheck disable=SC2086 # $emu and $line are lists of words, split on purpose
 # The demo: the reference host against the built-in PLC simulator on a pseudo-terminal paced at
 # 19200 bit/s. A word and a bit are written, read back with one-shot reads, then a handful of
 # variables of several areas are watched live for eight seconds. Ends within 30 seconds.
