@@ -16,9 +16,14 @@
 
 namespace core {
 
+// One step of a spin: the processor's spin-wait hint, which lets a sibling hardware thread run and
+// keeps the wait from flooding the memory system, without giving the time slice away. Where
+// there is no such hint, a yield to the scheduler.
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
+#elif defined(__aarch64__) || (defined(__arm__) && defined(__ARM_ARCH) && __ARM_ARCH >= 7)
+    __asm__ __volatile__("yield" ::: "memory");
 #else
     std::this_thread::yield();
 #endif

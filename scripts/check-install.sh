@@ -7,6 +7,11 @@
 #
 #   scripts/check-install.sh [BUILD_DIR]      (default: build)
 #
+# A cross build (make test-armhf, say) is checked the same way with its own toolchain: the
+# example is built with the build's toolchain file, compiler and pkg-config, and every program
+# runs under the build's emulator (qemu-arm). The installed host's own start of the simulator is
+# left out there: the emulator runs one program and does not follow it into another.
+#
 # Needs only what a build needs (cmake, a C++ compiler, pkg-config, Qt 5 development files); no
 # network. Exits 0 when every check passed. The temporary prefix and the simulators it started
 # are removed whatever happens.
@@ -21,6 +26,25 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
     exit 2
 fi
 build=$(cd "$build" && pwd)
+
+# cached NAME: a value from the build's CMake cache ("" when it is not there).
+cached() {
+    sed -n "s|^$1:[A-Z]*=||p" "$build/CMakeCache.txt" | head -n 1
+}
+toolchain=$(cached CMAKE_TOOLCHAIN_FILE)
+emu=""
+pkgconfig=pkg-config
+if [ -n "$toolchain" ]; then
+    case $toolchain in
+    /*) ;;
+    *) toolchain="$src/$toolchain" ;;
+    esac
+    cxx=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake |
+        head -n 1)
+    pkgconfig=$(cached PKG_CONFIG_EXECUTABLE)
+    emu=$(cached CPMLINK_QEMU)
+    case $emu in *-NOTFOUND) emu="" ;; esac
+fi
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/cpmlink-install.XXXXXX")
 prefix="$tmp/prefix"
@@ -94,7 +118,8 @@ fi
 
 # Starts the installed simulator on a pty; sets $pty, or returns 1.
 start_sim() {
-    "$prefix/bin/cpmlink-sim" --pty --no-live --seconds 60 >"$tmp/sim.out" 2>"$tmp/sim.err" &
+    # shellcheck disable=SC2086 # $emu is empty or one word
+    $emu "$prefix/bin/cpmlink-sim" --pty --no-live --seconds 60 >"$tmp/sim.out" 2>"$tmp/sim.err" &
     simpid=$!
     pty=""
     n=0
@@ -121,8 +146,9 @@ run_minimal() {
         stop_sim
         return
     fi
+    # shellcheck disable=SC2086 # $emu is empty or one word
     LD_LIBRARY_PATH="$libdir${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-        timeout 20 "$2" "$pty" 3 >"$tmp/run.log" 2>&1
+        timeout 20 $emu "$2" "$pty" 3 >"$tmp/run.log" 2>&1
     rc=$?
     stop_sim
     if [ $rc -ne 0 ]; then
@@ -138,6 +164,7 @@ run_minimal() {
 name="find_package build of minimal-host"
 # shellcheck disable=SC2086 # $generator is empty or two words
 if cmake -S "$src/examples/minimal-host" -B "$tmp/fp" $generator \
+    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} \
     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$tmp/fp.log" 2>&1 &&
     cmake --build "$tmp/fp" >>"$tmp/fp.log" 2>&1; then
     run_minimal "$name" "$tmp/fp/minimal-host"
@@ -148,9 +175,9 @@ fi
 # 3. pkg-config --cflags --libs cpmlink on a plain compiler line.
 name="pkg-config build of minimal-host"
 export PKG_CONFIG_PATH="$libdir/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
-if ! command -v pkg-config >/dev/null 2>&1; then
-    fail "$name" "pkg-config is not installed"
-elif ! flags=$(pkg-config --cflags --libs cpmlink 2>"$tmp/pc.log"); then
+if ! command -v "$pkgconfig" >/dev/null 2>&1; then
+    fail "$name" "$pkgconfig is not installed"
+elif ! flags=$("$pkgconfig" --cflags --libs cpmlink 2>"$tmp/pc.log"); then
     fail "$name" "pkg-config does not find cpmlink" "$tmp/pc.log"
 else
     mkdir -p "$tmp/pc"
@@ -164,18 +191,32 @@ else
     fi
 fi
 
-# 4. The installed reference host finds the installed driver and simulator by itself.
+# 4. The installed reference host finds the installed driver and simulator by itself (under an
+#    emulator it is given the simulator's pty instead).
 name="installed cpmlink-host"
-timeout 20 "$prefix/bin/cpmlink-host" --json --sim-args "--no-live" read DM0:4 \
-    >"$tmp/host.log" 2>"$tmp/host.err"
-rc=$?
+if [ -z "$emu" ]; then
+    timeout 20 "$prefix/bin/cpmlink-host" --json --sim-args "--no-live" read DM0:4 \
+        >"$tmp/host.log" 2>"$tmp/host.err"
+    rc=$?
+    what="the installed driver and simulator"
+elif start_sim; then
+    timeout 20 "$emu" "$prefix/bin/cpmlink-host" --json --port "$pty" read DM0:4 \
+        >"$tmp/host.log" 2>"$tmp/host.err"
+    rc=$?
+    stop_sim
+    what="the installed driver, under $(basename "$emu")"
+else
+    rc=1
+    echo "the installed cpmlink-sim did not print its pty" >"$tmp/host.log"
+    stop_sim
+fi
 if [ $rc -ne 0 ]; then
     cat "$tmp/host.log" >>"$tmp/host.err"
     fail "$name" "read DM0:4 exited with $rc" "$tmp/host.err"
 elif ! grep -q '"ok":true' "$tmp/host.log"; then
     fail "$name" "read DM0:4 did not report ok" "$tmp/host.log"
 else
-    pass "$name (read DM0:4 through the installed driver and simulator)"
+    pass "$name (read DM0:4 through $what)"
 fi
 
 echo "install check: $passed passed, $failed failed"

@@ -5,6 +5,13 @@
 // with natural alignment (each QString / QByteArray is one d-pointer in Qt 5). Both layouts are
 // asserted below, so a host that compiles against this header gets the same bytes the driver
 // reads.
+//
+// Which table holds where follows from each target's ABI: every field is a 32-bit integer, a
+// byte or one pointer, and no record has a 64-bit member, so only the pointer size tells the
+// layouts apart. The 32-bit table holds on i386 (System V i386 ABI: 4-byte int and pointer,
+// 4-aligned) and on armhf (ARM EABI, hard float: the same, its 8-byte alignment of 64-bit types
+// never comes into play); the LP64 table on x86_64 (System V AMD64) and arm64 (AAPCS64): 4-byte
+// int, 8-byte pointer aligned to 8.
 #ifndef CPMLINK_RECORDS_H
 #define CPMLINK_RECORDS_H
 
@@ -87,6 +94,10 @@ typedef void (*NotifyCallback)(int, int, int, int);
 
 static_assert(sizeof(QString) == sizeof(void *), "cpmlink needs Qt 5's one-pointer QString");
 static_assert(sizeof(QByteArray) == sizeof(void *), "cpmlink needs Qt 5's one-pointer QByteArray");
+// The premises of the tables below: each field aligned to its own size.
+static_assert(alignof(int32_t) == 4 && alignof(QString) == sizeof(void *) &&
+                  alignof(QByteArray) == sizeof(void *),
+              "cpmlink's record layouts need 4-aligned int32_t and pointer-aligned Qt values");
 
 static_assert(sizeof(ComInfo) == 76, "ComInfo layout");
 static_assert(offsetof(ComInfo, blockSize) == 16 && offsetof(ComInfo, defaultStation) == 24 &&
@@ -98,7 +109,9 @@ static_assert(offsetof(ComInfo, blockSize) == 16 && offsetof(ComInfo, defaultSta
                   offsetof(ComInfo, cycleDone) == 68 && offsetof(ComInfo, notifyArg) == 72,
               "ComInfo offsets");
 
-#if defined(__i386__) || (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4)
+// 32-bit table: i386, armhf. LP64 table: x86_64, arm64.
+#if defined(__i386__) || defined(__arm__) ||                                                       \
+    (defined(__SIZEOF_POINTER__) && __SIZEOF_POINTER__ == 4)
 static_assert(sizeof(VarInfo) == 72 && offsetof(VarInfo, auxText) == 24 &&
                   offsetof(VarInfo, addressText) == 28 && offsetof(VarInfo, areaType) == 32 &&
                   offsetof(VarInfo, address) == 36 && offsetof(VarInfo, station) == 40 &&

@@ -5,10 +5,11 @@
 
 namespace {
 
+// ilp32: i386 and armhf; lp64: x86_64 and arm64 (records.h says why from each ABI).
 struct Offset {
     const char *name;
     size_t actual;
-    size_t i386;
+    size_t ilp32;
     size_t lp64;
 };
 
@@ -31,7 +32,7 @@ const Offset kOffsets[] = {
 
 TEST(Records, OffsetsMatchThePlatformLayout) {
     for (const Offset &o : kOffsets)
-        EXPECT_EQ(o.actual, sizeof(void *) == 4 ? o.i386 : o.lp64) << o.name;
+        EXPECT_EQ(o.actual, sizeof(void *) == 4 ? o.ilp32 : o.lp64) << o.name;
 }
 
 TEST(Records, ResultRecordBeforeAnyRetirement) {
