@@ -45,8 +45,8 @@ demo: build
 
 # Cross builds: Debian's cross compilers against the multiarch Qt of each architecture
 # (cmake/toolchain-<arch>.cmake). The ARM tests run under qemu-user (CTest's emulator). The
-# tests that start the tools as programs of their own (the host's e2e tests, the simulator's
-# Process tests) stay out there: qemu-user runs one program and does not follow it into another;
+# tests that start the tools as programs of their own (label e2e: the host's end-to-end tests,
+# the simulator's process tests) stay out there: qemu-user runs one program and does not follow it into another;
 # `make demo-armhf` runs the tools end to end under emulation instead. The i386 programs run
 # natively, so the i386 build runs every test.
 BUILD_i386 = $(BUILD_I386)
@@ -56,7 +56,7 @@ CROSS_ARGS = -DCMAKE_INSTALL_PREFIX=/usr -DCPMLINK_BUILD_TOOLS=ON -DCPMLINK_BUIL
 CROSS_CXX_i386 = i686-linux-gnu-g++
 CROSS_CXX_armhf = arm-linux-gnueabihf-g++
 CROSS_CXX_arm64 = aarch64-linux-gnu-g++
-CROSS_CTEST_armhf = -LE e2e -E '^Process\.'
+CROSS_CTEST_armhf = -LE e2e
 CROSS_CTEST_arm64 = $(CROSS_CTEST_armhf)
 
 $(CROSS:%=deps-%): deps-%:
