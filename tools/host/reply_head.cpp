@@ -24,10 +24,6 @@ constexpr AreaHeaders kAreaHeaders[] = {
 };
 constexpr int kAreaCodes = int(sizeof kAreaHeaders / sizeof kAreaHeaders[0]);
 
-} // namespace
-
-namespace {
-
 // A binary frame's direction is 0 or 1 where a Host Link command has a unit digit, so a binary
 // write whose length byte happens to be "@" (64 bytes, 21 words) is still told apart.
 bool isBinaryFrame(const QByteArray &command) {

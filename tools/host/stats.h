@@ -48,7 +48,6 @@ public:
     qint64 bytesReceived() const { return bytesReceived_; }
     qint64 cycles() const { return cycles_; }
     int outages() const { return outages_; }
-    double lineDownSeconds() const { return downMs_ / 1000.0; }
     double meanReplyMs() const;
     double worstReplyMs() const { return worstReplyUs_ / 1000.0; }
     double meanCycleMs() const;
