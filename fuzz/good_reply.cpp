@@ -150,12 +150,13 @@ const char *drainQueues(CheckedDriver &c, Input &in) {
         const long long before = queued();
         SendFrame *f = nullptr;
         FUZZ_TRY(c.communicate(f));
-        if (!f)
-            continue; // a burst of writes or one-shot reads ended with nothing cyclic to send
-        const bool modeChange = c.d.modeChangeUnit != Omron_C_CPM_Series::kNoUnit;
-        const GoodReply r = goodReply(*f, modeChange, c.binaryInFlight, in);
-        int32_t code = 0;
-        FUZZ_TRY(c.exchange(&r.bytes, r.bytes.size(), code));
+        // A block retired unsent is reported at once, and the callback may queue more work.
+        if (f) {
+            const bool modeChange = c.d.modeChangeUnit != Omron_C_CPM_Series::kNoUnit;
+            const GoodReply r = goodReply(*f, modeChange, c.binaryInFlight, in);
+            int32_t code = 0;
+            FUZZ_TRY(c.exchange(&r.bytes, r.bytes.size(), code));
+        } // else a burst of writes or one-shot reads ended with nothing cyclic to send
         if (queued() > before)
             allowance += kPerEntry * (queued() - before); // queued by the callback
     }
