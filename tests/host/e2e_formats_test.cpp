@@ -1,6 +1,6 @@
 // The value formats end to end: a value written through the host lands in the simulator's words
 // in the layout its format and --word-order give, and reads back through the driver as written.
-// Bad values are refused before anything starts.
+// Bad values are refused before anything starts (the usage table of e2e_test.cpp).
 #include <QJsonValue>
 
 #include "e2e_support.h"
@@ -83,43 +83,5 @@ TEST(FormatText, ShownQuotedAsOneValue) {
     EXPECT_TRUE(r.out.contains(QStringLiteral("DM700:3/str: written; read back \"a \\\"b\\\"\"")))
         << describe(r);
 }
-
-// Values the format cannot hold: a usage error, and nothing is started or sent.
-struct BadValueCase {
-    const char *name;
-    const char *assignment;
-    const char *message;
-};
-
-std::ostream &operator<<(std::ostream &os, const BadValueCase &c) {
-    return os << c.name;
-}
-
-const BadValueCase kBadValues[] = {
-    {"lbcd_hex_digit", "DM0/lbcd=1234567A", "not an lbcd value"},
-    {"lbcd_nine_digits", "DM0/lbcd=123456789", "not an lbcd value"},
-    {"bcd_hex_digit", "DM0/bcd=12A4", "not a BCD value"},
-    {"u64_out_of_range", "DM0/u64=18446744073709551616", "not a u64 value"},
-    {"i64_out_of_range", "DM0/i64=-9223372036854775809", "not an i64 value"},
-    {"f64_out_of_range", "DM0/f64=1e400", "not an f64 value"},
-    {"text_too_long", "DM0:2/str=ABCDE", "a text of 5 characters is longer than the 4"},
-    {"text_not_one_byte", "DM0:2/strlo=\xe2\x82\xac", "Latin-1"},
-    {"u64_beyond_dm", "DM9997/u64=1", "outside DM"},
-};
-
-class BadValueTest : public ::testing::TestWithParam<BadValueCase> {};
-
-TEST_P(BadValueTest, RefusedBeforeAnythingStarts) {
-    const BadValueCase &c = GetParam();
-    const HostRun r =
-        runHost(QStringList{QStringLiteral("write"), QString::fromUtf8(c.assignment),
-                            QStringLiteral("--driver"), QStringLiteral("/nonexistent.so")});
-    EXPECT_EQ(r.exitCode, 2) << describe(r);
-    EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << describe(r);
-    EXPECT_TRUE(r.out.isEmpty()) << describe(r);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, BadValueTest, ::testing::ValuesIn(kBadValues),
-                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -96,7 +96,7 @@ inline HostRun runHost(const QStringList &arguments, int timeoutMs = 60000) {
 }
 
 inline QStringList split(const char *s) {
-    return QString::fromLatin1(s).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return QString::fromUtf8(s).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 inline QStringList split(const QString &s) {
     return s.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -40,6 +40,16 @@ const UsageCase kUsage[] = {
     {"block_size_zero", "--block-size 0 watch DM0", "--block-size"},
     {"unknown_command", "poke DM0", "unknown command"},
     {"status_unit_out_of_range", "status 40", "unit numbers 0-31"},
+    // Values the format cannot hold.
+    {"lbcd_hex_digit", "write DM0/lbcd=1234567A", "not an lbcd value"},
+    {"lbcd_nine_digits", "write DM0/lbcd=123456789", "not an lbcd value"},
+    {"bcd_hex_digit", "write DM0/bcd=12A4", "not a BCD value"},
+    {"u64_out_of_range", "write DM0/u64=18446744073709551616", "not a u64 value"},
+    {"i64_out_of_range", "write DM0/i64=-9223372036854775809", "not an i64 value"},
+    {"f64_out_of_range", "write DM0/f64=1e400", "not an f64 value"},
+    {"text_too_long", "write DM0:2/str=ABCDE", "a text of 5 characters is longer than the 4"},
+    {"text_not_one_byte", "write DM0:2/strlo=\xe2\x82\xac", "Latin-1"},
+    {"u64_beyond_dm", "write DM9997/u64=1", "outside DM"},
 };
 
 class UsageTest : public ::testing::TestWithParam<UsageCase> {};
@@ -48,7 +58,7 @@ TEST_P(UsageTest, ExitsWithTwo) {
     const HostRun r = runHost(split(GetParam().arguments)
                               << QStringLiteral("--driver") << QStringLiteral("/nonexistent.so"));
     EXPECT_EQ(r.exitCode, 2) << describe(r);
-    EXPECT_TRUE(r.err.contains(QLatin1String(GetParam().message))) << describe(r);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(GetParam().message))) << describe(r);
     EXPECT_TRUE(r.out.isEmpty()) << describe(r);
 }
 

@@ -165,7 +165,7 @@ LineStats LinkWorker::stats() const {
     QMutexLocker lock(&mutex_);
     LineStats s = stats_;
     const qint64 endUs = closedUs_ >= 0 ? closedUs_ : clock_.nsecsElapsed() / 1000;
-    const qint64 downMs = line_.downMs + (line_.up ? 0 : endUs / 1000 - line_.downSinceMs);
+    const qint64 downMs = downMsAt(endUs / 1000);
     s.setOutages(line_.outages, downMs);
     // The line's share is of the time it was open: not of the host's start-up, nor of the
     // time it was down.
@@ -178,10 +178,12 @@ LineStats LinkWorker::stats() const {
 LineState LinkWorker::lineState() const {
     QMutexLocker lock(&mutex_);
     LineState l = line_;
-    if (!l.up) {
-        l.downMs += clock_.elapsed() - l.downSinceMs;
-    }
+    l.downMs = downMsAt(clock_.elapsed());
     return l;
+}
+
+qint64 LinkWorker::downMsAt(qint64 nowMs) const {
+    return line_.downMs + (line_.up ? 0 : nowMs - line_.downSinceMs);
 }
 
 qint64 LinkWorker::exchanges() const {
@@ -221,7 +223,7 @@ void LinkWorker::publishLine(const LineKeeper &line) {
     line_.lastOpenError = line.lastOpenError();
     line_.downSinceMs = line.downSinceMs();
     line_.outages = line.outages();
-    // Without the outage going on: lineState() and stats() add it up to their own moment.
+    // Without the outage going on: downMsAt() adds it up to the moment asked for.
     line_.downMs = line.downMs(line.downSinceMs());
 }
 

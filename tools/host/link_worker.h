@@ -67,7 +67,8 @@ struct LineState {
     QString lastOpenError; // while down: why the last reopen failed
     qint64 downSinceMs = 0;
     int outages = 0;
-    qint64 downMs = 0; // the outages so far, the current one included
+    qint64 downMs = 0; // the outages so far, the current one included (the worker's own copy:
+                       // those that have ended)
 };
 
 struct UnitState {
@@ -177,6 +178,9 @@ private:
     void idle(int ms);
     std::unique_ptr<Transport> makeTransport() const;
     void publishLine(const LineKeeper &line);
+    // The line's time down until `nowMs`: the outages that have ended and the one going on
+    // (mutex_ held).
+    qint64 downMsAt(qint64 nowMs) const;
     // Marks the operator's request whose frame was on the line when the line failed, or clears
     // the mark once a frame has gone through again.
     void markOnLine(bool failed);

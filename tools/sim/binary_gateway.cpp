@@ -166,13 +166,12 @@ EndCode writeBit(Unit &unit, const BinaryArea &area, const BinaryRequest &reques
     return execute(unit, command(area.writeHeader), decimal4(word) + hex4(value)).code;
 }
 
-EndCode runWrite(Unit &unit, const BinaryArea &area, const BinaryRequest &request) {
+// `wordsText` is the checked text of a word write.
+EndCode runWrite(Unit &unit, const BinaryArea &area, const BinaryRequest &request,
+                 const QByteArray &wordsText) {
     switch (area.kind) {
-    case Kind::Words: {
-        const WriteText w = wordWriteText(request);
-        return w.code != EndCode::Normal ? w.code
-                                         : execute(unit, command(area.writeHeader), w.text).code;
-    }
+    case Kind::Words:
+        return execute(unit, command(area.writeHeader), wordsText).code;
     case Kind::Bits:
         return writeBit(unit, area, request);
     case Kind::Flags:
@@ -188,17 +187,13 @@ EndCode runWrite(Unit &unit, const BinaryArea &area, const BinaryRequest &reques
 
 QByteArray answerWrite(Unit &unit, const BinaryArea &area, const BinaryRequest &request) {
     // The frame's own faults are answered before the unit is troubled with a mode change.
-    EndCode code = EndCode::Normal;
-    if (area.kind == Kind::Words) {
-        code = wordWriteText(request).code;
-    } else {
-        code = checkOneValue(request);
-    }
+    const WriteText words = area.kind == Kind::Words ? wordWriteText(request) : WriteText{};
+    EndCode code = area.kind == Kind::Words ? words.code : checkOneValue(request);
     if (code == EndCode::Normal && unit.mode == Mode::Run) {
         code = execute(unit, command("SC"), "02").code;
     }
     if (code == EndCode::Normal) {
-        code = runWrite(unit, area, request);
+        code = runWrite(unit, area, request, words.text);
     }
     return refusal(unit, area.writeHeader, code);
 }
